@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace calvex {
+
+// The 26 characters an encoded expression may contain.
+inline constexpr std::string_view EngineAlphabet = "()0123456789+-/*.^RSCGPNFQ";
+
+// The engine's rounded trigonometric constant; deliberately not 180 / pi.
+inline constexpr double DegreesPerRadian = 57.2958;
+
+// Usable slots of the token list (slot 0 is never used).
+inline constexpr int kTokenSlots = 100;
+
+// Error texts the engine returns as results.
+inline constexpr std::string_view kErrEmpty = "*ERR-?";
+inline constexpr std::string_view kErrMissingOpen = "Missing  (";
+inline constexpr std::string_view kErrMissingClose = "Missing  )";
+inline constexpr std::string_view kErrSign = "Sign Error";
+inline constexpr std::string_view kErrDivision = "*ERR-DIV";
+// A group needing more than kTokenSlots slots; StrictNumber refuses it like every error text.
+inline constexpr std::string_view kErrTooLong = "*ERR-LONG";
+
+// The character check's message.
+inline constexpr std::string_view kInvalidCharacterText = "Invalid: Memory Error 102-070A";
+inline constexpr std::string_view kInvalidCharacterTitle = "Error Code";
+
+// A text that had to be wholly a number was not one.
+class ConversionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A value fell outside a fixed range (fixed-point or 16-bit integer).
+class OverflowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A fixed-point value with four decimals, held as a count of ten-thousandths.
+struct Fixed {
+  std::int64_t ten_thousandths = 0;
+  friend bool operator==(Fixed, Fixed) = default;
+};
+
+// Reads the number at the start of a text, ignoring blanks, tabs and line feeds; 0 when none.
+double LeadingNumber(std::string_view text);
+// Writes a number in its short form: no "0" before the point, at most 15 significant digits.
+std::string NumberText(double value);
+// Writes a fixed-point value: at most four decimals, never an exponent.
+std::string NumberText(Fixed value);
+// NumberText with a "0" before the point when the magnitude is below 1.
+std::string PlainNumberText(double value);
+// Rounds to four decimals, halves to even; throws OverflowError outside the 64-bit range.
+Fixed CurrencyRound(double value);
+// Adds two fixed-point values exactly; throws OverflowError when the sum leaves the range.
+Fixed FixedAdd(Fixed a, Fixed b);
+// Converts a text that must be wholly one number (blanks around it allowed); throws
+// ConversionError otherwise.
+double StrictNumber(std::string_view text);
+// Rounds to the nearest 16-bit integer, halves to even; throws OverflowError outside it.
+std::int16_t RoundToInteger(double value);
+
+// Removes the blanks at both ends, then every remaining " " (other white space stays).
+std::string StripSpaces(std::string_view text);
+// Rewrites the function names into the engine's letters ("SIN" -> "1S", "SQ" -> "Q", ...).
+std::string EncodeFunctions(std::string_view text);
+
+// Inverse sine and cosine in radians, by the engine's arc-tangent formulas; NaN or infinite
+// results for |x| >= 1 are reported by the caller as arithmetic failures.
+double ArcSin(double x);
+double ArcCos(double x);
+
+struct Token {
+  std::int16_t Kind = 0;  // 0 = free, 1 = number, 2 = operator
+  std::string Text;
+};
+
+// The expression engine with its shared state. One instance serves the whole program; it is not
+// re-entrant and must be used from one thread.
+class Engine {
+ public:
+  // Shows a modal message (text, title) and returns when the user has closed it.
+  using MessageBox = std::function<void(std::string_view text, std::string_view title)>;
+
+  explicit Engine(MessageBox message_box = {});
+
+  // Evaluates an encoded expression; returns its result text, an error text, the unevaluated rest
+  // after an arithmetic failure, or "" after the character check failed (its box told the user).
+  // Cost grows linearly with the length of the text.
+  std::string Evaluate(std::string_view expression);
+
+  // The steps of an evaluation, public so that tests can drive them one at a time.
+  void Tokenize();
+  int FindToken(std::string_view text, int start) const;
+  void Reduce();
+  void SpliceResult(int slot, std::string result);
+  void CheckCharacters();
+  void CheckBrackets();
+  void FindInnermostGroup();
+
+  void SetMessageBox(MessageBox message_box) { message_box_ = std::move(message_box); }
+
+  // Module-level state of the engine, shared by every caller.
+  bool ErrorFlag = false;
+  std::string ErrorText;
+  std::string WorkText;
+  std::string ResultText;
+  std::size_t OpenPos = 0;   // position from 1 of the innermost group's "(", 0 when none
+  std::size_t ClosePos = 0;  // position from 1 of the first ")", 0 when none
+  std::array<Token, kTokenSlots + 1> Tokens{};
+  int TokenCount = 0;
+
+ private:
+  MessageBox message_box_;
+};
+
+}  // namespace calvex
