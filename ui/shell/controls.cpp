@@ -1,0 +1,263 @@
+#include "ui/shell/controls.h"
+
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSvgRenderer>
+
+#include "ui/shell/twips.h"
+
+namespace calvex {
+
+namespace {
+
+QString Rgb(QRgb c) { return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
+
+Qt::Alignment Alignment(Align align) {
+  switch (align) {
+    case kCentre:
+      return Qt::AlignHCenter | Qt::AlignTop;
+    case kRight:
+      return Qt::AlignRight | Qt::AlignTop;
+    case kLeft:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignTop;
+}
+
+void SetLabelColours(QWidget* widget, QRgb text, QRgb back) {
+  QPalette palette = widget->palette();
+  if (text != kSystemText) {
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::WindowText, QColor(text));
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(kGreyedText));
+  }
+  if (back == kSystemText) {
+    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
+    widget->setAutoFillBackground(true);
+  } else if (back != kTransparent) {
+    palette.setColor(QPalette::Window, QColor(back));
+    widget->setAutoFillBackground(true);
+  }
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+QFont LookFont(const Look& look) {
+  QFont font(QString::fromLatin1(look.family));
+  font.setPointSizeF(look.points);
+  font.setBold(look.bold);
+  font.setUnderline(look.underline);
+  return font;
+}
+
+void ApplyLook(QWidget* widget, const Look& look) {
+  widget->setFont(LookFont(look));
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    SetLabelColours(label, look.text, look.back);
+    label->setAlignment(Alignment(look.align));
+    if (look.border) {
+      label->setFrameStyle(QFrame::Box | QFrame::Plain);
+      label->setLineWidth(1);
+    }
+    if (auto* button = qobject_cast<LabelButton*>(widget); button && look.text != kSystemText) {
+      button->SetTextColor(look.text);
+    }
+    return;
+  }
+  QStringList css;
+  if (look.text != kSystemText) css << QStringLiteral("color: %1;").arg(Rgb(look.text));
+  if (look.back != kTransparent && look.back != kSystemText) {
+    css << QStringLiteral("background: %1;").arg(Rgb(look.back));
+  }
+  css << (look.border ? QStringLiteral("border: 1px solid black;") : QStringLiteral("border: none;"));
+  const char* type = widget->metaObject()->className();
+  widget->setStyleSheet(QStringLiteral("%1 { %2 }").arg(QLatin1String(type), css.join(' ')));
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setAlignment(Alignment(look.align) & Qt::AlignHorizontal_Mask);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LabelButton::LabelButton(QWidget* parent) : QLabel(parent) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+  setTextFormat(Qt::PlainText);
+}
+
+void LabelButton::SetCaption(const QString& caption) {
+  setText(caption);
+  setAccessibleName(caption);
+}
+
+void LabelButton::SetTextColor(QRgb color) {
+  color_ = color;
+  QPalette p = palette();
+  p.setColor(QPalette::Active, QPalette::WindowText, QColor(color));
+  p.setColor(QPalette::Inactive, QPalette::WindowText, QColor(color));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(kGreyedText));
+  setPalette(p);
+}
+
+void LabelButton::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  QLabel::mousePressEvent(event);
+}
+
+void LabelButton::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  QLabel::mouseReleaseEvent(event);
+  if (click) emit clicked();
+}
+
+void LabelButton::mouseMoveEvent(QMouseEvent* event) {
+  UpdatePointer();
+  QLabel::mouseMoveEvent(event);
+}
+
+void LabelButton::enterEvent(QEnterEvent* event) {
+  UpdatePointer();
+  QLabel::enterEvent(event);
+}
+
+void LabelButton::changeEvent(QEvent* event) {
+  // A disabled control receives no pointer movements, so it must not keep showing the hand.
+  if (event->type() == QEvent::EnabledChange && !isEnabled()) unsetCursor();
+  QLabel::changeEvent(event);
+}
+
+void LabelButton::UpdatePointer() {
+  if (hand_ && isEnabled() && (!hand_rule_ || hand_rule_())) {
+    setCursor(Qt::PointingHandCursor);
+  } else {
+    unsetCursor();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PictureButton::PictureButton(const QString& resource, QWidget* parent)
+    : LabelButton(parent), resource_(resource), renderer_(new QSvgRenderer(resource, this)) {}
+
+void PictureButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (renderer_->isValid()) renderer_->render(&painter, QRectF(rect()));
+  if (!isEnabled()) painter.fillRect(rect(), QColor(255, 255, 255, 120));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LineWidget::LineWidget(QPoint from, QPoint to, QRgb color, int pen_width, QWidget* parent)
+    : QWidget(parent), color_(color), pen_width_(pen_width) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  const QRect box = QRect(from, to).normalized().adjusted(0, 0, pen_width, pen_width);
+  setGeometry(box);
+  from_ = from - box.topLeft();
+  to_ = to - box.topLeft();
+}
+
+void LineWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QPen pen{QColor(color_)};
+  pen.setWidth(pen_width_);
+  pen.setCapStyle(Qt::FlatCap);
+  painter.setPen(pen);
+  const QPointF shift(pen_width_ / 2.0, pen_width_ / 2.0);
+  painter.drawLine(QPointF(from_) + shift, QPointF(to_) + shift);
+}
+
+ShapeWidget::ShapeWidget(QRgb color, QWidget* parent) : QWidget(parent), color_(color) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ShapeWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(QColor(color_));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QWidget* BuildControl(QWidget* window, const Control& row) {
+  QWidget* parent = window;
+  if (row.parent) parent = Child<QWidget>(window, QString::fromLatin1(row.parent));
+  const QString text = QString::fromUtf8(row.text);
+  QWidget* widget = nullptr;
+  switch (row.kind) {
+    case Kind::Label:
+    case Kind::Frame: {
+      auto* label = new QLabel(text, parent);
+      label->setWordWrap(true);
+      label->setTextFormat(Qt::PlainText);
+      widget = label;
+      break;
+    }
+    case Kind::LabelButton: {
+      auto* button = new LabelButton(parent);
+      button->SetCaption(text);
+      widget = button;
+      break;
+    }
+    case Kind::Panel:
+      widget = new QWidget(parent);
+      break;
+    case Kind::Text: {
+      auto* edit = new QLineEdit(text, parent);
+      edit->setFrame(row.look.border);
+      widget = edit;
+      break;
+    }
+    case Kind::MultiText: {
+      auto* edit = new QPlainTextEdit(text, parent);
+      edit->setFrameShape(row.look.border ? QFrame::Box : QFrame::NoFrame);
+      edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+      edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      edit->document()->setDocumentMargin(0);
+      widget = edit;
+      break;
+    }
+    case Kind::Picture:
+    case Kind::Image: {
+      auto* picture = new PictureButton(QStringLiteral(":/pictures/%1.svg").arg(text), parent);
+      picture->SetHand(row.kind == Kind::Picture);
+      widget = picture;
+      break;
+    }
+    case Kind::Line:
+      widget = new LineWidget(QPoint(Px(row.left), Px(row.top)), QPoint(Px(row.width), Px(row.height)),
+                              row.look.text, 1, parent);
+      break;
+    case Kind::Shape:
+      widget = new ShapeWidget(row.look.text, parent);
+      break;
+  }
+  widget->setObjectName(QString::fromLatin1(row.name));
+  if (row.kind != Kind::Line) widget->setGeometry(PxRect(row.left, row.top, row.width, row.height));
+  if (row.kind == Kind::Panel) {
+    widget->setAutoFillBackground(row.look.back != kTransparent);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(row.look.back));
+    widget->setPalette(palette);
+  } else if (row.kind != Kind::Line && row.kind != Kind::Shape && row.kind != Kind::Picture &&
+             row.kind != Kind::Image) {
+    ApplyLook(widget, row.look);
+  }
+  if (*row.tip) {
+    widget->setToolTip(QString::fromUtf8(row.tip));
+    widget->setAccessibleDescription(QString::fromUtf8(row.tip));
+  }
+  if (row.kind == Kind::Picture || row.kind == Kind::Image) {
+    widget->setAccessibleName(*row.tip ? QString::fromUtf8(row.tip) : QString::fromLatin1(row.name));
+  }
+  widget->setEnabled(row.enabled);
+  widget->setVisible(row.visible);
+  return widget;
+}
+
+}  // namespace calvex

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <stdexcept>
+
+#include "ui/shell/look.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QSvgRenderer;
+
+namespace calvex {
+
+enum class Kind {
+  Label,        // plain caption
+  LabelButton,  // caption that acts as a button: click, hand pointer, greyed when disabled
+  Panel,        // filled rectangle that holds other controls (a picture box)
+  Frame,        // label drawn as a single-bordered box
+  Text,         // single-line text box
+  MultiText,    // multi-line, word-wrapping text box
+  Picture,      // picture that acts as a button (its text names the picture resource)
+  Image,        // picture that only shows (its text names the picture resource)
+  Line,         // straight line from (left, top) to (width, height), both ends in twips
+  Shape,        // rectangle outline in the look's text colour
+};
+
+// One control of a window table; positions and sizes in twips, relative to its parent control
+// (or to the window when parent is null).
+struct Control {
+  const char* name;
+  Kind kind;
+  int left;
+  int top;
+  int width;
+  int height;
+  const char* text = "";
+  Look look = {};
+  const char* tip = "";
+  const char* parent = nullptr;
+  bool visible = true;
+  bool enabled = true;
+};
+
+// A label that behaves as a button: Click on a left press and release over it, the hand pointer
+// while enabled (and while the optional rule allows), greyed text while disabled. Screen readers
+// get its caption as name and its tool tip as description.
+class LabelButton : public QLabel {
+  Q_OBJECT
+ public:
+  explicit LabelButton(QWidget* parent = nullptr);
+
+  // Shows the hand only while the rule holds, e.g. while the caption is not empty.
+  void SetHandRule(std::function<bool()> rule) { hand_rule_ = std::move(rule); }
+  void SetHand(bool hand) { hand_ = hand; }
+  // Sets the caption together with its accessible name.
+  void SetCaption(const QString& caption);
+  void SetTextColor(QRgb color);
+  QRgb TextColor() const { return color_; }
+
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void UpdatePointer();
+
+  std::function<bool()> hand_rule_;
+  bool hand_ = true;
+  bool pressed_ = false;
+  QRgb color_ = kWhite;
+};
+
+// A picture drawn from a vector resource, crisp at any scale; acts as a button when clickable.
+class PictureButton : public LabelButton {
+  Q_OBJECT
+ public:
+  explicit PictureButton(const QString& resource, QWidget* parent = nullptr);
+  const QString& Resource() const { return resource_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString resource_;
+  QSvgRenderer* renderer_;
+};
+
+// A straight line between two points of its parent, drawn 1 pixel wide unless told otherwise.
+class LineWidget : public QWidget {
+  Q_OBJECT
+ public:
+  LineWidget(QPoint from, QPoint to, QRgb color, int pen_width, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPoint from_;
+  QPoint to_;
+  QRgb color_;
+  int pen_width_;
+};
+
+// A rectangle outline.
+class ShapeWidget : public QWidget {
+  Q_OBJECT
+ public:
+  ShapeWidget(QRgb color, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRgb color_;
+};
+
+// Builds a control from its table row under parent and returns it; objectName is the row's name.
+QWidget* BuildControl(QWidget* window, const Control& row);
+
+// Builds every row of a table, parents first.
+template <std::size_t N>
+void BuildControls(QWidget* window, const Control (&table)[N]) {
+  for (const Control& row : table) BuildControl(window, row);
+}
+
+// Applies a look (font, colours, alignment, border) to a widget.
+void ApplyLook(QWidget* widget, const Look& look);
+QFont LookFont(const Look& look);
+
+// Finds a named control of a window; a missing name is a failure, as the windows rely on.
+template <class T = QWidget>
+T* Child(const QObject* window, const QString& name) {
+  T* found = window->findChild<T*>(name);
+  if (!found) throw std::runtime_error("Control not found: " + name.toStdString());
+  return found;
+}
+
+// Name of an element of a control array, e.g. lblStep(3).
+inline QString Indexed(const char* name, int index) {
+  return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
+}
+
+}  // namespace calvex

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace calvex {
+
+// Shows a standard modal message box with one OK button and waits for it.
+void ShowMessage(const QString& text, const QString& title);
+
+// Replaces the message box, e.g. by a recorder in tests; an empty hook restores the real box.
+using MessageHook = std::function<void(const QString& text, const QString& title)>;
+void SetMessageHook(MessageHook hook);
+
+// Replaces what stopping the program does (tests record instead of ending the process).
+using StopHook = std::function<void(const QString& description)>;
+void SetStopHook(StopHook hook);
+
+// The description a user is shown for a failure.
+QString Describe(const std::exception& failure);
+
+// Runs a handler that has no failure handling of its own: a failure shows its description in a
+// standard message box and ends the program with a non-zero status.
+void RunOrStop(const std::function<void()>& handler);
+
+// Runs a handler that ends silently at its first failing step; the steps already done stay done.
+// Returns false when the handler failed.
+bool RunSilently(const std::function<void()>& handler);
+
+}  // namespace calvex

@@ -1,0 +1,138 @@
+#include "ui/shell/main_frame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+#include "ui/library/form1.h"
+#include "ui/library/form2.h"
+#include "ui/shell/about.h"
+#include "ui/shell/drag.h"
+#include "ui/shell/twips.h"
+#include "ui/shell/windows.h"
+#include "ui/simplify/hlib.h"
+#include "ui/wizard/step.h"
+#include "ui/wizard/step2.h"
+
+namespace calvex {
+
+namespace {
+
+constexpr Look kMenuLook{"Arial", 9.75, true, false, MenuIdleColor, kTransparent, kCentre, false};
+constexpr Look kCloseLook{"Arial", 12, true, false, MenuIdleColor, kTransparent, kCentre, false};
+
+constexpr Control kStrip[] = {
+    {"Picture2", Kind::Panel, 0, 0, kFrameWidth, kStripHeight, "", {.back = kSlateBlue}},
+    {"newer", Kind::LabelButton, 240, 180, 735, 255, "Library", kMenuLook, "", "Picture2"},
+    {"Label3", Kind::LabelButton, 1200, 180, 1455, 255, "New Equation", kMenuLook, "", "Picture2"},
+    {"lblSimple", Kind::LabelButton, 3000, 180, 1695, 255, "Simplify Equation", kMenuLook, "",
+     "Picture2"},
+    {"aboutme", Kind::LabelButton, 5140, 180, 735, 255, "About", kMenuLook, "", "Picture2"},
+    {"closeme", Kind::LabelButton, 8550, 180, 375, 255, "X", kCloseLook, "", "Picture2"},
+};
+
+}  // namespace
+
+MDIForm1::MDIForm1(Windows& windows)
+    : CalvexWindow(windows, WindowKind::Frame, "MDIForm1", kFrameWidth, kFrameHeight) {
+  setWindowTitle(QStringLiteral("Kelvodanware Calvex"));
+  setWindowIcon(QIcon(QStringLiteral(":/pictures/calvex.svg")));
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor(kBarGrey));
+  setPalette(palette);
+
+  BuildControls(this, kStrip);
+  Picture2 = Child(this, "Picture2");
+  newer = Child<LabelButton>(this, "newer");
+  Label3 = Child<LabelButton>(this, "Label3");
+  lblSimple = Child<LabelButton>(this, "lblSimple");
+  aboutme = Child<LabelButton>(this, "aboutme");
+  closeme = Child<LabelButton>(this, "closeme");
+
+  // The minimise glyph is a white line 2 pixels wide; a transparent label over it takes the clicks.
+  auto* line = new LineWidget(QPoint(Px(8090), Px(295) - 1), QPoint(Px(8280), Px(295) - 1),
+                              kWhite, 2, Picture2);
+  line->setObjectName(QStringLiteral("Line1"));
+  lblMin = new LabelButton(Picture2);
+  lblMin->setObjectName(QStringLiteral("lblMin"));
+  lblMin->setGeometry(PxRect(8060, 200, 255, 255));
+  lblMin->setAccessibleName(QStringLiteral("Minimise"));
+
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("ClientArea"));
+  client_->setGeometry(0, Px(kStripHeight), width(), height() - Px(kStripHeight));
+
+  MakeDragHandle(Picture2, this, /*move_pointer=*/false);
+  connect(newer, &LabelButton::clicked, this, [this] { NavigateLibrary(); });
+  connect(Label3, &LabelButton::clicked, this, [this] { NavigateWizard(); });
+  connect(lblSimple, &LabelButton::clicked, this, [this] { NavigateSimplify(); });
+  connect(aboutme, &LabelButton::clicked, this, [this] { this->windows().Show<frmAbout>(); });
+  connect(lblMin, &LabelButton::clicked, this, [this] { showMinimized(); });
+  connect(closeme, &LabelButton::clicked, this, [this] { CloseProgram(); });
+
+  // Centred on the screen when first shown.
+  if (QScreen* screen = this->screen()) {
+    QRect box = frameGeometry();
+    box.moveCenter(screen->availableGeometry().center());
+    move(box.topLeft());
+  }
+}
+
+void MDIForm1::SetMenuColors(QRgb library, QRgb wizard, QRgb simplify) {
+  newer->SetTextColor(library);
+  Label3->SetTextColor(wizard);
+  lblSimple->SetTextColor(simplify);
+}
+
+void MDIForm1::NavigateLibrary() {
+  Windows& w = windows();
+  w.Unload<Step>();
+  w.Unload<Step2>();
+  w.Unload<Form2>();
+  w.Unload<Hlib>();
+  SetMenuColors(MenuActiveColor, MenuIdleColor, MenuIdleColor);
+  w.Show<Form1>();
+}
+
+void MDIForm1::NavigateWizard() {
+  Windows& w = windows();
+  w.Unload<Form1>();
+  w.Unload<Form2>();
+  w.Unload<Hlib>();
+  SetMenuColors(MenuIdleColor, MenuActiveColor, MenuIdleColor);
+  w.Show<Step>();
+}
+
+void MDIForm1::NavigateSimplify() {
+  Windows& w = windows();
+  w.Unload<Step>();
+  w.Unload<Step2>();
+  w.Unload<Form2>();
+  w.Unload<Form1>();
+  SetMenuColors(MenuIdleColor, MenuIdleColor, MenuActiveColor);
+  w.Show<Hlib>();
+}
+
+void MDIForm1::CloseProgram() {
+  // The frame goes with its child windows, each running its own unload handling; dialogs and help
+  // windows still open go too, so that no window of the program is left behind.
+  windows().UnloadAll();
+  QApplication::quit();
+}
+
+void MDIForm1::resizeEvent(QResizeEvent* event) {
+  CalvexWindow::resizeEvent(event);
+  Picture2->setFixedWidth(width());
+  client_->setGeometry(0, Px(kStripHeight), width(), height() - Px(kStripHeight));
+  for (auto* child : client_->findChildren<CalvexWindow*>(Qt::FindDirectChildrenOnly)) {
+    child->setGeometry(client_->rect());
+    child->Resized();
+  }
+}
+
+void MDIForm1::closeEvent(QCloseEvent* event) {
+  // Closed by the window system (e.g. from the task bar): end the program as "X" does.
+  event->accept();
+  CloseProgram();
+}
+
+}  // namespace calvex

@@ -1,0 +1,32 @@
+#include "ui/shell/mess_box.h"
+
+#include "ui/shell/drag.h"
+#include "ui/shell/windows.h"
+#include "ui/wizard/step.h"
+
+namespace calvex {
+
+namespace {
+constexpr Look kTitleLook{"Arial", 9.75, false, false, kWhite, kTransparent, kLeft, false};
+constexpr Look kMessageLook{"Arial", 9.75, false, false, kWhite, kTransparent, kCentre, false};
+
+constexpr Control kMessBox[] = {
+    {"lblTop", Kind::Panel, 0, 0, 9255, 495, "", {.back = kBarGrey}},
+    {"Label9", Kind::Label, 240, 120, 615, 375, "Calvex", kTitleLook, "", "lblTop"},
+    {"lblMessage", Kind::Label, 240, 960, 4095, 255, "MessageBox", kMessageLook},
+    {"lblClear", Kind::LabelButton, 3480, 1560, 855, 345, "Close", kButtonLook, "Clear All"},
+};
+}  // namespace
+
+MessBox::MessBox(Windows& windows) : CalvexWindow(windows, WindowKind::Dialog, "MessBox", 4560, 2040) {
+  BuildControls(this, kMessBox);
+  lblMessage = Child<QLabel>(this, "lblMessage");
+  lblClear = Child<LabelButton>(this, "lblClear");
+  MakeDragHandle(Child(this, "lblTop"), this);
+  connect(lblClear, &LabelButton::clicked, this, [this] {
+    this->windows().Get<Step>().setVisible(true);
+    this->windows().Unload<MessBox>();
+  });
+}
+
+}  // namespace calvex

@@ -1,0 +1,269 @@
+#include <QDir>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "ui/library/form1.h"
+#include "ui/library/form2.h"
+#include "ui/shell/about.h"
+#include "ui/shell/controls.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/mess_box.h"
+#include "ui/shell/startup.h"
+#include "ui/shell/test_support.h"
+#include "ui/shell/twips.h"
+#include "ui/simplify/hlib.h"
+#include "ui/variables/mess_box2.h"
+#include "ui/wizard/step.h"
+#include "ui/wizard/step2.h"
+
+namespace calvex::test {
+namespace {
+
+using ShellTest = WindowTest;
+
+QStringList FolderEntries(const TempDataHome& home) {
+  return QDir(home.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The folder test fails for a missing folder and for one without an ordinary file; then the
+// marker is made. The library window opens only when a library exists.
+TEST_F(ShellTest, StartUpCreatesTheFolderOnlyWhenItsTestFails) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDataHome&)> prepare;
+    QStringList files_after;
+    bool library;
+  };
+  const Case cases[] = {
+      {"first run", [](const TempDataHome&) {}, {"DLM.txt"}, false},
+      {"folder with a subfolder and a hidden file only",
+       [](const TempDataHome& h) {
+         QDir().mkpath(h.Folder() + "/sub");
+         QFile hidden(h.Folder() + "/.hidden");
+         hidden.open(QIODevice::WriteOnly);
+       },
+       {".hidden", "DLM.txt", "sub"},
+       false},
+      {"marker only", [](const TempDataHome& h) { h.MakeFolder(); }, {"DLM.txt"}, false},
+      {"library without marker",
+       [](const TempDataHome& h) {
+         QDir().mkpath(h.Folder());
+         QFile library(h.Folder() + "/evate.txt");
+         library.open(QIODevice::WriteOnly);
+       },
+       {"evate.txt"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDataHome home;
+    c.prepare(home);
+    Windows windows;
+    ASSERT_TRUE(StartUp(windows));
+    EXPECT_EQ(FolderEntries(home), c.files_after);
+    EXPECT_EQ(home.ReadFile("DLM.txt"), QByteArray());
+    EXPECT_EQ(windows.IsLoaded<Form1>(), c.library);
+    EXPECT_EQ(windows.IsLoaded<Step>(), !c.library);
+    MDIForm1& frame = windows.Frame();
+    EXPECT_TRUE(frame.isVisible());
+    for (LabelButton* label : {frame.newer, frame.Label3, frame.lblSimple}) {
+      EXPECT_EQ(label->TextColor(), MenuIdleColor);
+    }
+  }
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(ShellTest, StartUpFailureTellsTheUserAndOpensNoWindow) {
+  // A data home below an ordinary file can never hold a folder, not even for root.
+  QFile blocker(home_.Folder() + "/../blocker");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  qputenv("XDG_DATA_HOME", QFileInfo(blocker).absoluteFilePath().toLocal8Bit() + "/home");
+  EXPECT_FALSE(StartUp(*windows_));
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].second, "Calvex");
+  EXPECT_FALSE(messages_.shown[0].first.isEmpty());
+  EXPECT_FALSE(windows_->HasFrame());
+}
+
+TEST_F(ShellTest, TheFrameIsBorderlessWithItsStripAndCaption) {
+  MDIForm1& frame = windows_->Frame();
+  EXPECT_EQ(frame.windowTitle(), "Kelvodanware Calvex");
+  EXPECT_TRUE(frame.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(frame.size(), QSize(Px(kFrameWidth), Px(kFrameHeight)));
+  EXPECT_EQ(frame.minimumSize(), frame.maximumSize()) << "the frame cannot be resized";
+  EXPECT_EQ(frame.Picture2->geometry(), QRect(0, 0, Px(kFrameWidth), Px(495)));
+  EXPECT_EQ(frame.Picture2->palette().color(QPalette::Window), QColor(37, 64, 80));
+  EXPECT_EQ(frame.newer->geometry(), PxRect(240, 180, 735, 255));
+  EXPECT_EQ(frame.lblSimple->text(), "Simplify Equation");
+  EXPECT_EQ(frame.closeme->geometry(), PxRect(8550, 180, 375, 255));
+  EXPECT_EQ(frame.lblMin->geometry(), PxRect(8060, 200, 255, 255));
+}
+
+// Each navigation label unloads the windows of its row, colours the three labels, then shows its
+// own window; a window already open keeps its state.
+TEST_F(ShellTest, NavigationUnloadsItsRowAndColoursTheLabels) {
+  MDIForm1& frame = windows_->Frame();
+  auto load_all = [&] {
+    windows_->Get<Form1>();
+    windows_->Get<Form2>();
+    windows_->Get<Hlib>();
+    windows_->Get<Step>();
+    windows_->Get<Step2>();
+  };
+  struct Case {
+    LabelButton* label;
+    std::array<bool, 5> loaded_after;  // Form1, Form2, Hlib, Step, Step2
+    std::array<QRgb, 3> colours;
+  };
+  const Case cases[] = {
+      {frame.newer, {true, false, false, false, false}, {MenuActiveColor, MenuIdleColor, MenuIdleColor}},
+      {frame.Label3, {false, false, false, true, true}, {MenuIdleColor, MenuActiveColor, MenuIdleColor}},
+      {frame.lblSimple, {false, false, true, false, false}, {MenuIdleColor, MenuIdleColor, MenuActiveColor}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label->text().toStdString());
+    load_all();
+    Click(c.label);
+    EXPECT_EQ(windows_->IsLoaded<Form1>(), c.loaded_after[0]);
+    EXPECT_EQ(windows_->IsLoaded<Form2>(), c.loaded_after[1]);
+    EXPECT_EQ(windows_->IsLoaded<Hlib>(), c.loaded_after[2]);
+    EXPECT_EQ(windows_->IsLoaded<Step>(), c.loaded_after[3]);
+    EXPECT_EQ(windows_->IsLoaded<Step2>(), c.loaded_after[4]);
+    EXPECT_EQ(frame.newer->TextColor(), c.colours[0]);
+    EXPECT_EQ(frame.Label3->TextColor(), c.colours[1]);
+    EXPECT_EQ(frame.lblSimple->TextColor(), c.colours[2]);
+    ProcessDeferred();
+  }
+}
+
+TEST_F(ShellTest, NavigatingToAnOpenWindowKeepsIt) {
+  MDIForm1& frame = windows_->Frame();
+  Click(frame.Label3);
+  Step* first = &windows_->Get<Step>();
+  Click(frame.Label3);
+  EXPECT_EQ(&windows_->Get<Step>(), first);
+}
+
+TEST_F(ShellTest, ChildWindowsFillTheFrameBelowTheStrip) {
+  MDIForm1& frame = windows_->Frame();
+  Hlib& hlib = windows_->Show<Hlib>();
+  EXPECT_EQ(hlib.parentWidget(), &frame.ClientArea());
+  EXPECT_EQ(hlib.mapTo(&frame, QPoint(0, 0)), QPoint(0, Px(495)));
+  EXPECT_EQ(hlib.size(), QSize(Px(kFrameWidth), Px(kChildHeight)));
+  EXPECT_TRUE(hlib.isVisible());
+}
+
+TEST_F(ShellTest, UnloadingRunsOnceAndUnloadingAgainDoesNothing) {
+  windows_->Get<Form3>();
+  ASSERT_TRUE(windows_->IsLoaded<Form3>());
+  windows_->Unload<Form3>();
+  windows_->Unload<Form3>();
+  EXPECT_FALSE(windows_->IsLoaded<Form3>());
+  windows_->Unload<MessBox2>();  // never loaded
+  EXPECT_FALSE(windows_->IsLoaded<MessBox2>());
+}
+
+void Press(QWidget* w, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+  QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+void Move(QWidget* w, QPoint at, Qt::MouseButtons buttons) {
+  QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// Only the left button alone drags; any press stores a new origin.
+TEST_F(ShellTest, DraggingFollowsTheLeftButtonAlone) {
+  MDIForm1& frame = windows_->Frame();
+  frame.move(100, 100);
+  QWidget* strip = frame.Picture2;
+  struct Case {
+    const char* name;
+    Qt::MouseButton press;
+    Qt::MouseButtons held;
+    QPoint moved_by;
+  };
+  const Case cases[] = {
+      {"left", Qt::LeftButton, Qt::LeftButton, {20, 15}},
+      {"right", Qt::RightButton, Qt::RightButton, {0, 0}},
+      {"left and right", Qt::RightButton, Qt::LeftButton | Qt::RightButton, {0, 0}},
+      {"middle", Qt::MiddleButton, Qt::MiddleButton, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QPoint before = frame.pos();
+    Press(strip, {10, 10}, c.press, c.held);
+    Move(strip, {30, 25}, c.held);
+    EXPECT_EQ(frame.pos() - before, c.moved_by);
+  }
+  // A right press while dragging stores a new origin; after its release the window follows the
+  // pointer's motion since that press.
+  const QPoint before = frame.pos();
+  Press(strip, {10, 10}, Qt::LeftButton, Qt::LeftButton);
+  Press(strip, {40, 12}, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+  Move(strip, {45, 14}, Qt::LeftButton);
+  EXPECT_EQ(frame.pos() - before, QPoint(5, 2));
+}
+
+TEST_F(ShellTest, TheStripLabelsShowTheHandButTheStripKeepsTheArrow) {
+  MDIForm1& frame = windows_->Frame();
+  frame.show();
+  for (LabelButton* label :
+       {frame.newer, frame.Label3, frame.lblSimple, frame.aboutme, frame.lblMin, frame.closeme}) {
+    EXPECT_TRUE(ShowsHand(label)) << label->objectName().toStdString();
+  }
+  EXPECT_FALSE(frame.Picture2->testAttribute(Qt::WA_SetCursor));
+}
+
+TEST_F(ShellTest, ADisabledLabelShowsNoHandAndTakesNoClick) {
+  LabelButton button;
+  button.SetCaption("Delete");
+  button.resize(50, 20);
+  button.show();
+  int clicks = 0;
+  QObject::connect(&button, &LabelButton::clicked, [&] { ++clicks; });
+  button.setEnabled(false);
+  EXPECT_FALSE(ShowsHand(&button));
+  Click(&button);
+  EXPECT_EQ(clicks, 0);
+  button.setEnabled(true);
+  EXPECT_TRUE(ShowsHand(&button));
+  Click(&button);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(button.accessibleName(), "Delete");
+}
+
+TEST_F(ShellTest, TheMessageBoxHidesAndShowsTheWizard) {
+  Step& step = windows_->Show<Step>();
+  step.setVisible(false);
+  MessBox& box = windows_->Show<MessBox>();
+  box.lblMessage->setText("Wizard will generate your brackets.");
+  EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(box.lblClear->toolTip(), "Clear All");
+  Click(box.lblClear);
+  EXPECT_TRUE(step.isVisible());
+  EXPECT_FALSE(windows_->IsLoaded<MessBox>());
+}
+
+TEST_F(ShellTest, AboutOpensOnceAndComesToTheFront) {
+  MDIForm1& frame = windows_->Frame();
+  Click(frame.aboutme);
+  frmAbout* about = &windows_->Get<frmAbout>();
+  EXPECT_TRUE(about->isVisible());
+  Click(frame.aboutme);
+  EXPECT_EQ(&windows_->Get<frmAbout>(), about);
+}
+
+TEST_F(ShellTest, CloseUnloadsEveryWindow) {
+  MDIForm1& frame = windows_->Frame();
+  windows_->Show<Form1>();
+  windows_->Show<MessBox2>();
+  Click(frame.closeme);
+  EXPECT_FALSE(windows_->IsLoaded<Form1>());
+  EXPECT_FALSE(windows_->IsLoaded<MessBox2>());
+  EXPECT_FALSE(frame.isVisible());
+}
+
+}  // namespace
+}  // namespace calvex::test

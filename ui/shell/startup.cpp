@@ -1,0 +1,31 @@
+#include "ui/shell/startup.h"
+
+#include "store/store.h"
+#include "ui/library/form1.h"
+#include "ui/shell/guard.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/windows.h"
+#include "ui/wizard/step.h"
+
+namespace calvex {
+
+bool StartUp(Windows& windows) {
+  bool library = false;
+  try {
+    // The folder test fails on the first run, and also for a folder holding no ordinary file.
+    if (!DataFileExists(FolderSuffix())) CreateDataFolder();
+    library = DataFileExists(LibrarySuffix());
+  } catch (const std::exception& failure) {
+    ShowMessage(Describe(failure), QStringLiteral("Calvex"));
+    return false;
+  }
+  windows.Frame();
+  if (library) {
+    windows.Show<Form1>();
+  } else {
+    windows.Show<Step>();
+  }
+  return true;
+}
+
+}  // namespace calvex

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "ui/shell/windows.h"
+
+class QWidget;
+
+namespace calvex::test {
+
+// A temporary data home: XDG_DATA_HOME points into it while it lives.
+class TempDataHome {
+ public:
+  TempDataHome();
+  ~TempDataHome();
+  QString Folder() const;  // the "Calvex" data folder inside it
+  // Creates the data folder with the first-run marker and, when given, a library file.
+  void MakeFolder() const;
+  void WriteLibrary(const QByteArray& bytes) const;
+  QByteArray ReadFile(const QString& name) const;
+  bool Exists(const QString& name) const;
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray old_;
+  bool had_old_;
+};
+
+// Records message boxes instead of showing them.
+class MessageRecorder {
+ public:
+  MessageRecorder();
+  ~MessageRecorder();
+  std::vector<std::pair<QString, QString>> shown;  // text, title
+};
+
+// Records program stops instead of ending the test process.
+class StopRecorder {
+ public:
+  StopRecorder();
+  ~StopRecorder();
+  std::vector<QString> descriptions;
+};
+
+// A library record's 212 bytes built from its four texts.
+QByteArray RecordBytes(const QString& title, const QString& formula, const QString& variables,
+                       const QString& description);
+
+// Clicks a control with the left button, as a user would.
+void Click(QWidget* widget);
+// Moves the pointer over a control, as a user would, and tells whether the hand shows.
+bool ShowsHand(QWidget* widget);
+// Deletes windows that were unloaded.
+void ProcessDeferred();
+
+// A fixture with a temporary data home, recorded message boxes and stops, and a window registry.
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest();
+  ~WindowTest() override;
+
+  TempDataHome home_;
+  MessageRecorder messages_;
+  StopRecorder stops_;
+  std::unique_ptr<Windows> windows_;
+};
+
+}  // namespace calvex::test

@@ -1,0 +1,43 @@
+#include "ui/shell/window.h"
+
+#include "ui/shell/twips.h"
+
+namespace calvex {
+
+namespace {
+Qt::WindowFlags FlagsFor(WindowKind kind) {
+  switch (kind) {
+    case WindowKind::Frame:
+      return Qt::Window | Qt::FramelessWindowHint;
+    case WindowKind::Child:
+      return Qt::Widget;
+    case WindowKind::Dialog:
+      // A tool window stays out of the task bar; without a parent it is not kept on top.
+      return Qt::Tool | Qt::FramelessWindowHint;
+    case WindowKind::Tool:
+      return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+             Qt::WindowCloseButtonHint;
+  }
+  return Qt::Window;
+}
+}  // namespace
+
+CalvexWindow::CalvexWindow(Windows& windows, WindowKind kind, const char* name, int width,
+                           int height)
+    : QWidget(nullptr, FlagsFor(kind)), windows_(windows), kind_(kind) {
+  setObjectName(QString::fromLatin1(name));
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, kind == WindowKind::Dialog ? QColor(51, 88, 111) : QColor(Qt::white));
+  setPalette(palette);
+  if (width > 0 && height > 0 && kind != WindowKind::Child) setFixedSize(Px(width), Px(height));
+  if (kind == WindowKind::Tool) setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void CalvexWindow::PlaceOnTop() {
+  setGeometry(geometry());
+  show();
+  raise();
+}
+
+}  // namespace calvex
