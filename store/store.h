@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <optional>
 #include <span>
@@ -15,6 +14,14 @@ inline constexpr int LibraryCapacity = 15;
 inline constexpr int kRecordSize = 212;
 // The shell's number for the per-user local application-data folder.
 inline constexpr int kLocalAppDataFolder = 28;
+
+// The numbers of StoreError, as the user is told them.
+inline constexpr int kDiskFull = 61;
+inline constexpr int kBadRecordNumber = 63;
+inline constexpr int kPermissionDenied = 70;
+inline constexpr int kFileAccessError = 75;
+inline constexpr int kPathNotFound = 76;
+inline constexpr int kFolderNotDetected = 513;
 
 // A failure of the store; Number, Source and Description as the user is told them.
 class StoreError : public std::runtime_error {
@@ -76,12 +83,16 @@ int RecordCount(const QString& path);
 std::vector<EquationRecord> ReadAllRecords();
 // Reads record n of the library; no value when n lies beyond its end. Throws StoreError.
 std::optional<EquationRecord> ReadRecord(int n);
-// Writes record n of the library, replacing the file atomically; records between the old end
-// and n become zero bytes. Throws StoreError, leaving the old library intact.
+// Writes record n (1 to 15) of the library, replacing the file atomically; records between the old
+// end and n become zero bytes, and Reserved is written as zero bytes. Throws StoreError, leaving
+// the old library intact.
 void WriteRecord(int n, const EquationRecord& record);
-// Writes the deletion copy: the library without the selected entry s, given E entries.
+// Writes the deletion copy afresh: the library without the selected entry s (1 to 15), closed up,
+// given E entries; titled records after a free slot, records past the fifteenth and a short tail
+// are kept. Throws StoreError; the library itself is not touched.
 void WriteDeletionCopy(int selected, int entries);
-// Replaces the library with the deletion copy atomically; the copy is gone afterwards.
+// Replaces the library with the deletion copy atomically; the copy is gone afterwards. Throws
+// StoreError, leaving the old library intact.
 void CommitDeletion();
 // Returns the smallest k from 1 to 15 whose record is not an entry, or 16 when all are.
 int NextFreeEntry(const std::vector<EquationRecord>& records);

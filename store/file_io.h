@@ -1,0 +1,48 @@
+#pragma once
+
+// The store's few file operations on POSIX calls, each result checked, with the calls that change a
+// file behind a table that tests replace to inject a failure. POSIX only: Qt's own file classes
+// cannot sync a folder, and QSaveFile in Qt 6.4 can report success after a failed write.
+
+#include <sys/types.h>
+
+#include <QByteArray>
+#include <QString>
+
+namespace calvex {
+
+// The system calls through which the store writes and replaces files.
+struct FileCalls {
+  int (*make_temp)(char* name_template);  // mkstemp
+  ssize_t (*write)(int fd, const void* data, size_t size);
+  int (*fsync)(int fd);
+  int (*close)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+// Returns the calls in use: the system's own unless a test has replaced some of them.
+FileCalls& ActiveFileCalls();
+
+// Throws the StoreError for the errno value `error` met while doing `action` on `path`.
+[[noreturn]] void ThrowFileError(int error, const QString& action, const QString& path);
+
+// Returns the length of the file in bytes, 0 when it does not exist; throws StoreError.
+qint64 FileLength(const QString& path);
+// Reads the whole file; a missing file is created empty when create_missing is set, else reads as
+// no bytes. Throws StoreError.
+QByteArray ReadWholeFile(const QString& path, bool create_missing);
+// Replaces the file at path with bytes so that a crash or failure leaves either the old or the new
+// file whole: writes a hidden temporary file beside it, syncs it, renames it over path and syncs
+// the folder. The new file takes the permissions of mode_from when that file exists, else it is
+// private to the user (0600). A file the user made read-only is not replaced. Throws StoreError; a
+// failure before the rename leaves path untouched.
+void ReplaceFile(const QString& path, const QByteArray& bytes, const QString& mode_from);
+// Renames from over to atomically and syncs the folder; throws StoreError, leaving `to` untouched
+// when the rename fails.
+void RenameOver(const QString& from, const QString& to);
+// Creates the folder and any missing parent with mode 0700; an existing folder keeps its mode.
+// Throws StoreError.
+void MakePrivateFolder(const QString& path);
+// Creates the file empty, or empties it; throws StoreError.
+void MakeEmptyFile(const QString& path);
+
+}  // namespace calvex
