@@ -1,5 +1,8 @@
 #include <QApplication>
 
+#include "store/store.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/single_instance.h"
 #include "ui/shell/startup.h"
 #include "ui/shell/windows.h"
 
@@ -8,7 +11,26 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("Calvex"));
   QApplication::setApplicationDisplayName(QStringLiteral("Calvex"));
   QApplication::setDesktopFileName(QStringLiteral("calvex"));
+
   calvex::Windows windows;
+  std::unique_ptr<calvex::SingleInstance> instance;
+  try {
+    instance = std::make_unique<calvex::SingleInstance>(calvex::DataFolder());
+  } catch (const std::exception&) {
+    // No data folder can be found: the start-up below tells the user.
+  }
+  if (instance && !instance->Acquire()) {
+    instance->AskRunningToShow();
+    return 0;
+  }
   if (!calvex::StartUp(windows)) return 1;
+  if (instance) {
+    instance->OnShowRequest([&windows] {
+      calvex::MDIForm1& frame = windows.Frame();
+      frame.showNormal();
+      frame.raise();
+      frame.activateWindow();
+    });
+  }
   return QApplication::exec();
 }

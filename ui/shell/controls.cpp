@@ -141,12 +141,23 @@ void LabelButton::UpdatePointer() {
 // ---------------------------------------------------------------------------------------------
 
 PictureButton::PictureButton(const QString& resource, QWidget* parent)
-    : LabelButton(parent), resource_(resource), renderer_(new QSvgRenderer(resource, this)) {}
+    : LabelButton(parent), resource_(resource), renderer_(new QSvgRenderer(this)) {
+  if (resource.endsWith(QLatin1String(".svg"))) {
+    renderer_->load(resource);
+  } else {
+    pixmap_.load(resource);
+  }
+}
 
 void PictureButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  if (renderer_->isValid()) renderer_->render(&painter, QRectF(rect()));
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (renderer_->isValid()) {
+    renderer_->render(&painter, QRectF(rect()));
+  } else if (!pixmap_.isNull()) {
+    painter.drawPixmap(rect(), pixmap_);
+  }
   if (!isEnabled()) painter.fillRect(rect(), QColor(255, 255, 255, 120));
 }
 
@@ -224,7 +235,10 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
     }
     case Kind::Picture:
     case Kind::Image: {
-      auto* picture = new PictureButton(QStringLiteral(":/pictures/%1.svg").arg(text), parent);
+      // A name without an extension is one of the program's vector drawings.
+      const QString resource = text.contains(QLatin1Char('.')) ? QStringLiteral(":/pictures/%1").arg(text)
+                                                              : QStringLiteral(":/pictures/%1.svg").arg(text);
+      auto* picture = new PictureButton(resource, parent);
       picture->SetHand(row.kind == Kind::Picture);
       widget = picture;
       break;
@@ -254,6 +268,16 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
   }
   if (row.kind == Kind::Picture || row.kind == Kind::Image) {
     widget->setAccessibleName(*row.tip ? QString::fromUtf8(row.tip) : QString::fromLatin1(row.name));
+  }
+  if (auto* label = qobject_cast<QLabel*>(widget); label && row.kind == Kind::Label) {
+    // A label given no size takes its text's: a width of 0 fits the text on one line, a height of
+    // 0 wraps the text at the given width.
+    if (row.width == 0) {
+      label->setWordWrap(false);
+      label->adjustSize();
+    } else if (row.height == 0) {
+      label->resize(label->width(), label->heightForWidth(label->width()));
+    }
   }
   widget->setEnabled(row.enabled);
   widget->setVisible(row.visible);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -93,6 +94,7 @@ class PictureButton : public LabelButton {
  private:
   QString resource_;
   QSvgRenderer* renderer_;
+  QPixmap pixmap_;
 };
 
 // A straight line between two points of its parent, drawn 1 pixel wide unless told otherwise.

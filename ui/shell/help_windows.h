@@ -27,6 +27,7 @@ class WizHelp : public CalvexWindow {
   Q_OBJECT
  public:
   explicit WizHelp(Windows& windows);
+  void Load() override;
 };
 
 }  // namespace calvex

@@ -1,14 +1,22 @@
 #include <QDir>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QTest>
+#include <QUrl>
 
 #include "ui/library/form1.h"
 #include "ui/library/form2.h"
+#include "ui/library/form3.h"
 #include "ui/shell/about.h"
 #include "ui/shell/controls.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/mess_box.h"
+#include "ui/shell/single_instance.h"
 #include "ui/shell/startup.h"
 #include "ui/shell/test_support.h"
 #include "ui/shell/twips.h"
@@ -76,7 +84,7 @@ TEST_F(ShellTest, StartUpCreatesTheFolderOnlyWhenItsTestFails) {
 
 TEST_F(ShellTest, StartUpFailureTellsTheUserAndOpensNoWindow) {
   // A data home below an ordinary file can never hold a folder, not even for root.
-  QFile blocker(home_.Folder() + "/../blocker");
+  QFile blocker(QFileInfo(home_.Folder()).path() + "/blocker");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   qputenv("XDG_DATA_HOME", QFileInfo(blocker).absoluteFilePath().toLocal8Bit() + "/home");
   EXPECT_FALSE(StartUp(*windows_));
@@ -255,6 +263,47 @@ TEST_F(ShellTest, AboutOpensOnceAndComesToTheFront) {
   EXPECT_EQ(&windows_->Get<frmAbout>(), about);
 }
 
+TEST_F(ShellTest, TheAboutWindowShowsTheNoticeAndClosesByItsPicture) {
+  Click(windows_->Frame().aboutme);
+  frmAbout& about = windows_->Get<frmAbout>();
+  EXPECT_EQ(about.windowTitle(), "Kelvodanware Calvex");
+  EXPECT_EQ(about.pos(), QPoint(Px(2000), Px(400)));
+  EXPECT_EQ(Child<QLabel>(&about, "Label7")->text(), " Calvex");
+  EXPECT_EQ(Child<QLabel>(&about, "Label2")->text(), "Build 1.0");
+  EXPECT_FALSE(about.Label4->text().isEmpty());
+  EXPECT_TRUE(ShowsHand(about.Label5));
+  EXPECT_EQ(about.Image2->toolTip(), "Close");
+  Click(about.Image2);
+  EXPECT_FALSE(windows_->IsLoaded<frmAbout>());
+}
+
+// The address goes to the desktop as a URL, and only an http or https one; a refusal is told.
+TEST_F(ShellTest, TheWebAddressOpensThroughTheDesktopOnly) {
+  std::vector<QUrl> opened;
+  bool succeed = true;
+  SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return succeed;
+  });
+  frmAbout& about = windows_->Show<frmAbout>();
+  Click(about.Label5);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].scheme(), "https");
+  EXPECT_TRUE(messages_.shown.empty());
+
+  succeed = false;
+  Click(about.Label5);
+  EXPECT_EQ(messages_.shown.size(), 1u);
+
+  opened.clear();
+  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "calc.exe", ""}) {
+    OpenWebAddress(address);
+  }
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(messages_.shown.size(), 5u);
+  SetUrlOpener({});
+}
+
 TEST_F(ShellTest, CloseUnloadsEveryWindow) {
   MDIForm1& frame = windows_->Frame();
   windows_->Show<Form1>();
@@ -263,6 +312,39 @@ TEST_F(ShellTest, CloseUnloadsEveryWindow) {
   EXPECT_FALSE(windows_->IsLoaded<Form1>());
   EXPECT_FALSE(windows_->IsLoaded<MessBox2>());
   EXPECT_FALSE(frame.isVisible());
+}
+
+// Two copies on one data folder could overwrite each other's entries: the later one hands over.
+TEST(SingleInstanceTest, ASecondCopyAsksTheFirstToShowItself) {
+  QTemporaryDir folder;
+  SingleInstance first(folder.path());
+  ASSERT_TRUE(first.Acquire());
+  int requests = 0;
+  first.OnShowRequest([&] { ++requests; });
+
+  SingleInstance second(folder.path());
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_TRUE(second.AskRunningToShow());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }));
+
+  SingleInstance elsewhere(folder.path() + "/other");
+  EXPECT_TRUE(elsewhere.Acquire());
+}
+
+TEST(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver) {
+  QTemporaryDir folder;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SingleInstance killed(folder.path());
+    if (!killed.Acquire()) _exit(3);
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
+  SingleInstance next(folder.path());
+  EXPECT_TRUE(next.Acquire());
 }
 
 }  // namespace

@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) listing |= std::strncmp(argv[i], "--gtest_list_tests", 18) == 0;
   ::testing::InitGoogleTest(&argc, argv);
   if (listing) return RUN_ALL_TESTS();
+  // The offscreen platform cannot raise windows and says so every time; that is no finding.
+  static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.contains(QLatin1String("does not support raise()"))) previous(type, context, text);
+  });
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

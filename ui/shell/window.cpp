@@ -35,8 +35,8 @@ CalvexWindow::CalvexWindow(Windows& windows, WindowKind kind, const char* name, 
 }
 
 void CalvexWindow::PlaceOnTop() {
-  setGeometry(geometry());
-  show();
+  // Keeps the window's rectangle and brings it to the top of the window order, without making it
+  // a topmost window; the registry shows it right after its load.
   raise();
 }
 

@@ -35,8 +35,8 @@ class CalvexWindow : public QWidget {
   QPointF DragOrigin;
 
  protected:
-  // Places a window at its own rectangle, on top of the others, and shows it: the placement the
-  // wizard, the wizard help and the about window make on load.
+  // Places a window at its own rectangle, on top of the others: the placement the wizard, the
+  // wizard help and the about window make on load.
   void PlaceOnTop();
 
  private:

@@ -50,7 +50,7 @@ void Windows::Adopt(std::type_index type, CalvexWindow* window) {
 
 void Windows::Present(CalvexWindow& window) {
   if (window.Kind() == WindowKind::Dialog || window.Kind() == WindowKind::Tool) {
-    if (!window.isVisible() && !window.property("placed").toBool()) {
+    if (!window.property("placed").toBool()) {
       // Centred on the screen the first time it is shown.
       QScreen* screen = HasFrame() ? Frame().screen() : QGuiApplication::primaryScreen();
       QRect area = screen->availableGeometry();
