@@ -1,1 +1,50 @@
+#include <array>
+#include <string>
+#include <string_view>
 
+#include "engine/engine.h"
+
+namespace calvex {
+namespace {
+
+struct Rename {
+  std::string_view name;
+  std::string_view letters;
+};
+
+// The inverse names go first: each contains a plain name, and "ASIN" read as "A" + "SIN" would
+// leave an "A" that the character check refuses. Functions of one argument get the placeholder
+// "1" as the left neighbour their operator consumes; the square is postfix and needs none.
+constexpr std::array<Rename, 7> kRenames = {{
+    {"ASIN", "1N"},
+    {"ACOS", "1P"},
+    {"ATAN", "1F"},
+    {"COS", "1C"},
+    {"SIN", "1S"},
+    {"TAN", "1G"},
+    {"SQ", "Q"},
+}};
+
+// Replaces every occurrence, left to right without overlaps; what it puts in is not scanned again.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  for (auto hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, start)) {
+    out.append(text, start, hit - start);
+    out += to;
+    start = hit + from.size();
+  }
+  out.append(text, start);
+  return out;
+}
+
+}  // namespace
+
+std::string EncodeFunctions(std::string_view text) {
+  std::string encoded(text);
+  for (const auto& rename : kRenames) encoded = ReplaceAll(encoded, rename.name, rename.letters);
+  return encoded;
+}
+
+}  // namespace calvex

@@ -1,1 +1,52 @@
+#include <gtest/gtest.h>
 
+#include "engine/engine.h"
+#include "engine/test_support.h"
+
+namespace calvex {
+namespace {
+
+struct EncodeCase {
+  std::string_view text;
+  std::string_view want;
+};
+
+// Inverse names are replaced before the plain names they contain; one-argument functions get the
+// placeholder "1", the square none; only upper-case names are replaced; nothing else changes.
+constexpr EncodeCase kEncodings[] = {
+    {"(SIN(30))", "(1S(30))"},
+    {"(ASIN(.5))", "(1N(.5))"},
+    {"(ACOS(1))", "(1P(1))"},
+    {"(ATAN(1))", "(1F(1))"},
+    {"(COS(60))", "(1C(60))"},
+    {"(TAN(45))*2", "(1G(45))*2"},
+    {"3SQ", "3Q"},
+    {"ASINSIN", "1N1S"},
+    {"ACOSCOSATANTAN", "1P1C1F1G"},
+    {"sin(30)", "sin(30)"},
+    {"SQRT(9)", "QRT(9)"},
+    {"SINSQ", "1SQ"},
+    {"(2+3)*4", "(2+3)*4"},
+    {"", ""},
+    {"SSIN", "S1S"},
+};
+
+TEST(EncodeFunctions, RewritesNamesIntoEngineLetters) {
+  for (const auto& c : kEncodings) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(EncodeFunctions(c.text), c.want);
+  }
+}
+
+// Encoded functions evaluate in degrees with the engine's rounded constant; a name the encoding
+// leaves alone is refused by the character check (the empty result).
+constexpr EvalCase kEncodedEvaluations[] = {
+    {"(SIN(30))", ".5"}, {"(ASIN(.5))", "30"}, {"(COS(60))", ".5"},  {"(TAN(45))*2", "2"},
+    {"(ATAN(1))", "45"}, {"(ACOS(.5))", "60"}, {"(ACOS(1))", "1P1"}, {"3SQ", "9"},
+    {"(3SQ)+1", "10"},   {"sin(30)", ""},      {"SQRT(9)", ""},
+};
+
+TEST(EncodeFunctions, EncodedTextEvaluates) { ExpectEvaluations(kEncodedEvaluations, true); }
+
+}  // namespace
+}  // namespace calvex

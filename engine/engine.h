@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace calvex {
 
@@ -24,7 +25,8 @@ inline constexpr std::string_view kErrMissingOpen = "Missing  (";
 inline constexpr std::string_view kErrMissingClose = "Missing  )";
 inline constexpr std::string_view kErrSign = "Sign Error";
 inline constexpr std::string_view kErrDivision = "*ERR-DIV";
-// A group needing more than kTokenSlots slots; StrictNumber refuses it like every error text.
+// A group needing more than kTokenSlots slots, or unevaluated text re-read beyond the engine's
+// bound; StrictNumber refuses it like every error text.
 inline constexpr std::string_view kErrTooLong = "*ERR-LONG";
 
 // The character check's message.
@@ -51,7 +53,9 @@ struct Fixed {
 
 // Reads the number at the start of a text, ignoring blanks, tabs and line feeds; 0 when none.
 double LeadingNumber(std::string_view text);
-// Writes a number in its short form: no "0" before the point, at most 15 significant digits.
+// Writes a number in its short form: no "0" before the point, at most 15 significant digits, an
+// exponent («1E+20», «1.5E-07») below 1E-05 and from 1E+15; throws OverflowError for infinity or
+// NaN.
 std::string NumberText(double value);
 // Writes a fixed-point value: at most four decimals, never an exponent.
 std::string NumberText(Fixed value);
@@ -62,7 +66,7 @@ Fixed CurrencyRound(double value);
 // Adds two fixed-point values exactly; throws OverflowError when the sum leaves the range.
 Fixed FixedAdd(Fixed a, Fixed b);
 // Converts a text that must be wholly one number (blanks around it allowed); throws
-// ConversionError otherwise.
+// ConversionError otherwise, also for a number beyond the range of a double.
 double StrictNumber(std::string_view text);
 // Rounds to the nearest 16-bit integer, halves to even; throws OverflowError outside it.
 std::int16_t RoundToInteger(double value);
@@ -72,8 +76,8 @@ std::string StripSpaces(std::string_view text);
 // Rewrites the function names into the engine's letters ("SIN" -> "1S", "SQ" -> "Q", ...).
 std::string EncodeFunctions(std::string_view text);
 
-// Inverse sine and cosine in radians, by the engine's arc-tangent formulas; NaN or infinite
-// results for |x| >= 1 are reported by the caller as arithmetic failures.
+// Inverse sine and cosine in radians, by the engine's arc-tangent formulas; NaN for |x| >= 1, which
+// the reduction reports as an arithmetic failure.
 double ArcSin(double x);
 double ArcCos(double x);
 
@@ -112,13 +116,19 @@ class Engine {
   std::string ErrorText;
   std::string WorkText;
   std::string ResultText;
-  std::size_t OpenPos = 0;   // position from 1 of the innermost group's "(", 0 when none
-  std::size_t ClosePos = 0;  // position from 1 of the first ")", 0 when none
+  // Positions count from 1 and are as wide as the text: an expression of any length evaluates.
+  std::size_t OpenPos = 0;   // position of the innermost group's "(", 0 when none
+  std::size_t ClosePos = 0;  // position of the first ")", 0 when none
   std::array<Token, kTokenSlots + 1> Tokens{};
   int TokenCount = 0;
 
  private:
+  void Fail(std::string_view error_text);
+
   MessageBox message_box_;
+  std::array<Token, kTokenSlots + 1> raw_tokens_{};  // Tokenize's scratch list
+  std::string done_;                                 // Evaluate's text before its position
+  std::vector<std::size_t> open_positions_;          // the "(" still open in done_
 };
 
 }  // namespace calvex

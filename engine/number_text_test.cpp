@@ -1,1 +1,214 @@
+#include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace calvex {
+namespace {
+
+using namespace std::string_view_literals;
+
+struct ReadCase {
+  std::string_view text;
+  double want;
+};
+
+// The number at the start of a text: optional sign, digits with at most one point, optional "E"
+// or "D" exponent; blanks, tabs and line feeds are stepped over anywhere; no digit reads as 0.
+const ReadCase kLeadingNumbers[] = {
+    {"", 0},
+    {"-", 0},
+    {"*", 0},
+    {"+.5", 0.5},
+    {"1E+20", 1e20},
+    {"1.2.3", 1.2},
+    {".", 0},
+    {"-.25", -0.25},
+    {"12R", 12},
+    {"1 2\t3\n4", 1234},
+    {" - 7", -7},
+    {"1d2", 100},
+    {"2e-3", 0.002},
+    {"1E", 1},
+    {"1E+", 1},
+    {"1.5E-07", 1.5e-7},
+    {"007.50", 7.5},
+    {"1E999", HUGE_VAL},
+    {"-1E999", -HUGE_VAL},
+    {"1E-999", 0},
+    {"4.9E-324", 4.9e-324},
+    {"1.7976931348623157E+308", 1.7976931348623157e308},
+};
+
+TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
+  for (const auto& c : kLeadingNumbers) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(LeadingNumber(c.text), c.want);
+  }
+}
+
+// Very long digit runs read as the correctly rounded double: a value just above the halfway
+// point between 1 and the next double must round up even when the deciding digit is far away.
+TEST(LeadingNumber, LongDigitRunsRoundCorrectly) {
+  const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+  EXPECT_EQ(LeadingNumber(halfway), 1.0);  // exactly halfway: to even
+  EXPECT_EQ(LeadingNumber(halfway + std::string(2000, '0') + "1"), std::nextafter(1.0, 2.0));
+  EXPECT_EQ(LeadingNumber(std::string(400, '9')), HUGE_VAL);
+  EXPECT_EQ(LeadingNumber("." + std::string(500, '0') + "1"), 0);
+  EXPECT_EQ(LeadingNumber(std::string(5000, '0') + "25"), 25);
+}
+
+struct WriteCase {
+  double value;
+  std::string_view short_text;
+  std::string_view plain_text;
+};
+
+// Short form: no "0" before the point, no trailing zeros, at most 15 significant digits, an
+// exponent with a sign and at least two digits below 1E-05 and from 1E+15. The plain form differs
+// only by the "0" before the point.
+const WriteCase kNumberTexts[] = {
+    {0.5, ".5", "0.5"},
+    {-0.25, "-.25", "-0.25"},
+    {0, "0", "0"},
+    {-0.0, "0", "0"},
+    {3, "3", "3"},
+    {-3, "-3", "-3"},
+    {2.5, "2.5", "2.5"},
+    {1.0 / 3, ".333333333333333", "0.333333333333333"},
+    {2.0 / 3, ".666666666666667", "0.666666666666667"},
+    {1780435.6771764725, "1780435.67717647", "1780435.67717647"},
+    {123456789012345, "123456789012345", "123456789012345"},
+    {999999999999999.9, "1E+15", "1E+15"},
+    {1e15, "1E+15", "1E+15"},
+    {1e20, "1E+20", "1E+20"},
+    {-2.5e100, "-2.5E+100", "-2.5E+100"},
+    {0.0001, ".0001", "0.0001"},
+    {0.00001, ".00001", "0.00001"},
+    {0.000001, "1E-06", "1E-06"},
+    {1.5e-7, "1.5E-07", "1.5E-07"},
+    {4.9e-324, "4.94065645841247E-324", "4.94065645841247E-324"},
+};
+
+TEST(NumberText, WritesShortAndPlainForms) {
+  for (const auto& c : kNumberTexts) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(NumberText(c.value), c.short_text);
+    EXPECT_EQ(PlainNumberText(c.value), c.plain_text);
+  }
+  EXPECT_THROW(NumberText(HUGE_VAL), OverflowError);
+  EXPECT_THROW(PlainNumberText(std::nan("")), OverflowError);
+}
+
+// Every text NumberText writes reads back to the same value to 15 significant digits, over the
+// whole range of doubles, both sides of the switch to the exponent form.
+TEST(NumberText, ReadsBackToFifteenDigits) {
+  std::mt19937_64 random(20240601);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-307, 307);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = (i % 2 ? -1 : 1) * mantissa(random) * std::pow(10.0, exponent(random));
+    const std::string text = NumberText(value);
+    SCOPED_TRACE(text);
+    const double back = LeadingNumber(text);
+    ASSERT_LE(std::abs(back - value), std::abs(value) * 5.1e-15);
+    ASSERT_EQ(NumberText(back), text);
+    ASSERT_EQ(LeadingNumber(PlainNumberText(value)), back);
+  }
+}
+
+struct FixedCase {
+  std::int64_t ten_thousandths;
+  std::string_view text;
+};
+
+// Fixed-point values: at most four decimals, never an exponent, no "0" before the point.
+constexpr FixedCase kFixedTexts[] = {
+    {17804356772, "1780435.6772"},
+    {0, "0"},
+    {-2500, "-.25"},
+    {5, ".0005"},
+    {1250, ".125"},
+    {50000, "5"},
+    {std::numeric_limits<std::int64_t>::max(), "922337203685477.5807"},
+    {std::numeric_limits<std::int64_t>::min(), "-922337203685477.5808"},
+};
+
+TEST(NumberText, WritesFixedPointValues) {
+  for (const auto& c : kFixedTexts) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(NumberText(Fixed{c.ten_thousandths}), c.text);
+  }
+}
+
+struct RoundCase {
+  double value;
+  std::int64_t ten_thousandths;
+};
+
+// Four decimals, a value exactly halfway going to the even neighbour.
+constexpr RoundCase kCurrencyRounds[] = {
+    {0.03125, 312}, {0.09375, 938}, {-0.03125, -312},     {0.00005, 0},
+    {0.00004, 0},   {2.5, 25000},   {-0.49999980, -5000}, {1780435.67717647, 17804356772},
+};
+
+TEST(CurrencyRound, RoundsHalvesToEven) {
+  for (const auto& c : kCurrencyRounds) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(CurrencyRound(c.value), Fixed{c.ten_thousandths});
+  }
+}
+
+// Outside -922337203685477.5808 to 922337203685477.5807 is an overflow, for values and for sums.
+TEST(CurrencyRound, OverflowsOutsideItsRange) {
+  for (const double value : {1e15, -1e15, 1e20, HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    SCOPED_TRACE(value);
+    EXPECT_THROW(CurrencyRound(value), OverflowError);
+  }
+  const Fixed top{std::numeric_limits<std::int64_t>::max()};
+  EXPECT_THROW(FixedAdd(top, Fixed{1}), OverflowError);
+  EXPECT_EQ(FixedAdd(top, Fixed{-1}), Fixed{top.ten_thousandths - 1});
+  EXPECT_EQ(FixedAdd(Fixed{1}, Fixed{2}), Fixed{3});
+}
+
+// The whole text, blanks around it aside, must be one number that LeadingNumber reads.
+TEST(StrictNumber, AcceptsOnlyWholeNumbers) {
+  const ReadCase accepted[] = {{".5", 0.5}, {"-.25", -0.25}, {"17", 17},   {"1E+20", 1e20},
+                               {"  5 ", 5}, {"+3.", 3},      {"2d2", 200}, {"1e-3", 0.001}};
+  for (const auto& c : accepted) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(StrictNumber(c.text), c.want);
+  }
+  const std::string_view refused[] = {
+      "Sign Error", "*ERR-DIV", "*ERR-?", "*ERR-LONG", "Missing  (", "Missing  )", "",
+      "   ",        ".",        "-",      "1.2.3",     "5x",         "1E",         "1 2",
+      "10^20+1",    "1N1",      "\t5",    "5\n",       "1E999",      "\0"sv,       "5\0"sv,
+  };
+  for (const auto text : refused) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(StrictNumber(text), ConversionError);
+  }
+}
+
+// The nearest 16-bit integer, halves to even; beyond -32768 to 32767 is an overflow.
+TEST(RoundToInteger, RoundsHalvesToEvenWithinSixteenBits) {
+  const std::pair<double, int> rounded[] = {{2.5, 2}, {3.5, 4},         {-2.5, -2},
+                                            {0.4, 0}, {32767.4, 32767}, {-32768.5, -32768},
+                                            {15, 15}, {-0.5, 0}};
+  for (const auto& [value, want] : rounded) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(RoundToInteger(value), want);
+  }
+  for (const double value : {32767.5, -32769.0, 1e10, HUGE_VAL, std::nan("")}) {
+    SCOPED_TRACE(value);
+    EXPECT_THROW(RoundToInteger(value), OverflowError);
+  }
+}
+
+}  // namespace
+}  // namespace calvex
