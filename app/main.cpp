@@ -10,7 +10,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Calvex"));
   QApplication::setApplicationDisplayName(QStringLiteral("Calvex"));
-  QApplication::setDesktopFileName(QStringLiteral("calvex"));
+  QApplication::setDesktopFileName(QStringLiteral("io.github.calvex.Calvex"));
 
   calvex::Windows windows;
   std::unique_ptr<calvex::SingleInstance> instance;
