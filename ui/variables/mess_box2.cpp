@@ -1,0 +1,215 @@
+#include "ui/variables/mess_box2.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <stdexcept>
+#include <string>
+
+#include "engine/engine.h"
+#include "ui/library/form1.h"
+#include "ui/shell/drag.h"
+#include "ui/shell/guard.h"
+#include "ui/shell/windows.h"
+#include "ui/simplify/hlib.h"
+
+namespace calvex {
+
+namespace {
+
+constexpr QRgb kEquationPink = qRgb(255, 128, 128);
+constexpr QRgb kLinkGrey = qRgb(224, 224, 224);
+
+constexpr Look kTitleLook{"Arial", 9.75, false, false, kWhite, kTransparent, kLeft, false};
+constexpr Look kCancelLook{"Arial", 9.75, false, false, kWhite, kTransparent, kCentre, false};
+constexpr Look kEquationLook{
+    .points = 11.25, .text = kEquationPink, .align = kCentre, .border = true};
+constexpr Look kEntryLook{.back = kWhite, .align = kCentre, .border = true};
+constexpr Look kLinkLook{"Arial", 9.75, false, false, kLinkGrey, kTransparent, kLeft, false};
+
+// The title and "Cancel" lie on the strip but belong to the window: the title reaches below the
+// strip, and a handle inside the other handle would see every drag twice.
+constexpr Control kMessBox2[] = {
+    {"lblTop", Kind::Panel, 0, 0, 9255, 495, "", {.back = kBarGrey}},
+    {"lblMessage", Kind::Label, 240, 120, 3495, 495, "Enter numerical data", kTitleLook},
+    {"lblClear", Kind::LabelButton, 3480, 120, 855, 345, "Cancel", kCancelLook, "Cancel"},
+    {"Label2", Kind::Frame, 240, 780, 4095, 375, "", kEquationLook},
+    {"Text2", Kind::Text, 1440, 1320, 1815, 375, "", kEntryLook},
+    {"Text4", Kind::Text, 1440, 1320, 1815, 375, "", kEntryLook, "", nullptr, false},
+    {"Label1", Kind::LabelButton, 3360, 1800, 975, 345, "Next", kButtonLook, "Next"},
+    {"send", Kind::LabelButton, 270, 1880, 855, 255, "Simplify", kLinkLook, "", nullptr, false},
+    {"Image1", Kind::Image, 900, 2000, 165, 225, "hand", {}, "", nullptr, false},
+};
+
+// Trims blanks only: other white space belongs to what the user typed.
+QString TrimBlanks(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first] == QLatin1Char(' ')) ++first;
+  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
+  return text.mid(first, last - first);
+}
+
+}  // namespace
+
+QStringList DisplayedLines(QPlainTextEdit& box) {
+  // A style sheet decides the frame, and with it the width left for the text.
+  box.ensurePolished();
+  // A box not shown since it got its size has not laid its text out at that width yet. It does so
+  // on the resizes it is still owed, its own (which sizes its viewport) and then its viewport's,
+  // delivered here as they would be when it is shown.
+  for (QWidget* widget : {static_cast<QWidget*>(&box), box.viewport()}) {
+    if (!widget->testAttribute(Qt::WA_PendingResizeEvent)) continue;
+    QResizeEvent resize(widget->size(), QSize());
+    QCoreApplication::sendEvent(widget, &resize);
+    widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+  }
+  QTextDocument& document = *box.document();
+  QAbstractTextDocumentLayout& layout = *document.documentLayout();
+
+  QStringList lines;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    layout.blockBoundingRect(block);  // lays the block out when it is not laid out yet
+    const QTextLayout& text_layout = *block.layout();
+    for (int i = 0; i < text_layout.lineCount(); ++i) {
+      const QTextLine line = text_layout.lineAt(i);
+      lines << block.text().mid(line.textStart(), line.textLength());
+    }
+  }
+  if (lines.isEmpty()) lines << QString();
+  return lines;
+}
+
+MessBox2::MessBox2(Windows& windows)
+    : CalvexWindow(windows, WindowKind::Dialog, "MessBox2", 4560, 2250) {
+  BuildControls(this, kMessBox2);
+  lblTop = Child(this, "lblTop");
+  lblMessage = Child<QLabel>(this, "lblMessage");
+  lblClear = Child<LabelButton>(this, "lblClear");
+  Label2 = Child<QLabel>(this, "Label2");
+  Text2 = Child<QLineEdit>(this, "Text2");
+  Text4 = Child<QLineEdit>(this, "Text4");
+  Label1 = Child<LabelButton>(this, "Label1");
+  send = Child<LabelButton>(this, "send");
+  Image1 = Child<PictureButton>(this, "Image1");
+  for (int i = 0; i < kSlots; ++i) AddSlot();
+
+  // Unlike "Cancel" and "Simplify", "Next"/"Done" keeps the ordinary pointer.
+  Label1->SetHand(false);
+  MakeDragHandle(lblTop, this);
+  MakeDragHandle(lblMessage, this);
+
+  // The rule holds for every change, the dialog's own prompts included.
+  connect(Text2, &QLineEdit::textChanged, this,
+          [this] { RunOrStop([this] { KeepEqualsSign(); }); });
+  connect(Label1, &LabelButton::clicked, this, [this] { NextOrDone(); });
+  connect(lblClear, &LabelButton::clicked, this,
+          [this] { RunOrStop([this] { this->windows().Unload<MessBox2>(); }); });
+  connect(send, &LabelButton::clicked, this,
+          [this] { RunOrStop([this] { HandOverToSimplify(); }); });
+}
+
+QLineEdit* MessBox2::AddSlot() {
+  auto* slot = new QLineEdit(this);
+  slot->setObjectName(Indexed("Text1", static_cast<int>(slots_.size())));
+  slot->hide();
+  slots_.push_back(slot);
+  return slot;
+}
+
+void MessBox2::Load() {
+  Form1& library = windows().Get<Form1>();
+  const QStringList lines = DisplayedLines(*library.ident1);
+  VariableCount = static_cast<int>(lines.size());
+  ValuesTaken = 0;
+  FormulaText = library.bormula->text();
+  Label2->setText(FormulaText);
+  while (SlotCount() < VariableCount) AddSlot();
+  for (int i = 0; i < VariableCount; ++i) {
+    // The prompt is the line's name up to and including its first "="; no "=", no prompt.
+    const QString& line = lines[i];
+    Text1(i)->setText(line.left(line.indexOf(QLatin1Char('=')) + 1));
+  }
+  Text2->setText(Text1(0)->text() + QLatin1Char(' '));
+  Text2->setCursorPosition(static_cast<int>(Text2->text().size()));
+}
+
+void MessBox2::KeepEqualsSign() {
+  const QString text = Text2->text();
+  if (text.contains(QLatin1Char('='))) return;
+  Text2->setText(text + QLatin1Char('='));
+  Text2->setCursorPosition(0);
+}
+
+void MessBox2::NextOrDone() {
+  // Any failure closes the dialog without a word; the library record is never touched.
+  const bool done = RunSilently([this] {
+    if (ValuesTaken >= VariableCount) {
+      windows().Unload<MessBox2>();
+    } else {
+      TakeValue();
+    }
+  });
+  if (!done) windows().Unload<MessBox2>();
+}
+
+void MessBox2::TakeValue() {
+  const QString entry = Text2->text();
+  const qsizetype p = entry.indexOf(QLatin1Char('=')) + 1;  // counted from 1, 0 when missing
+  ++ValuesTaken;
+  // The prompt carries one blank before the "=", and the name drops it with the "=". An entry
+  // that starts with its "=" leaves a name of negative length, which cannot be taken.
+  if (p - 2 < 0) throw std::out_of_range("The entry has no room for a name before its \"=\"");
+  const QString name = TrimBlanks(entry.left(p - 2));
+  const QString value = TrimBlanks(entry.mid(p));
+  Text1(ValuesTaken - 1)->setText(entry);
+
+  if (ValuesTaken < VariableCount) {
+    Text2->setText(Text1(ValuesTaken)->text() + QLatin1Char(' '));
+    Text2->setFocus();
+    Text2->setCursorPosition(static_cast<int>(Text2->text().size()));
+  }
+
+  // Every occurrence, also inside longer names and function names: the value goes in as typed.
+  if (!name.isEmpty()) {
+    QString equation = Label2->text();
+    equation.replace(name, value, Qt::CaseSensitive);
+    Label2->setText(equation);
+  }
+
+  if (ValuesTaken == VariableCount) {
+    ComputeEntered();
+    lblMessage->setText(windows().Get<Form1>().bormula->text());
+    const QString done = QStringLiteral("Done");
+    Label1->SetCaption(done);
+    Label1->setToolTip(done);
+    Label1->setAccessibleDescription(done);
+    send->show();
+    Image1->show();
+  }
+}
+
+void MessBox2::ComputeEntered() {
+  // The label keeps the function names; only the engine sees their letters.
+  const std::string encoded = EncodeFunctions(Label2->text().toStdString());
+  const std::string answer = windows().engine().Evaluate(encoded);
+  Text4->setText(QString::fromStdString(answer));
+  Text4->show();
+  Text2->hide();
+}
+
+void MessBox2::HandOverToSimplify() {
+  Windows& w = windows();
+  Hlib& simplify = w.Show<Hlib>();
+  simplify.newer->setEnabled(true);
+  simplify.deleteme->setEnabled(true);
+  // The equation with the values put in, its function names still as the user wrote them.
+  simplify.Text1->setText(Label2->text());
+  w.Unload<MessBox2>();
+  w.Unload<Form1>();
+}
+
+}  // namespace calvex

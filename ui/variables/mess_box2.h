@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QStringList>
+#include <vector>
+
+#include "ui/shell/controls.h"
+#include "ui/shell/window.h"
+
+class QPlainTextEdit;
+
+namespace calvex {
+
+// The lines a word-wrapping text box displays: each line break starts a line, and a line too long
+// for the box's width goes on as one more line per wrap, as the box lays it out. An empty box
+// shows one empty line. The box need not be shown: its layout is brought to its own width first.
+QStringList DisplayedLines(QPlainTextEdit& box);
+
+// The variable-entry dialog: asks for a value for each variable line of the library window's
+// equation in turn, puts the values into the equation text and shows the engine's answer.
+class MessBox2 : public CalvexWindow {
+  Q_OBJECT
+ public:
+  // The old dialog kept its variables in an array of nine text boxes; more lines get more slots.
+  static constexpr int kSlots = 9;
+
+  explicit MessBox2(Windows& windows);
+
+  // Reads the equation and the variable lines from the library window (loading it if needed).
+  void Load() override;
+
+  // Puts the equation with the values put in through the engine; the answer replaces the entry box.
+  void ComputeEntered();
+
+  // Variable slot i, Text1(i); slots beyond the ninth exist only when the equation has more lines.
+  QLineEdit* Text1(int i) const { return slots_.at(static_cast<std::size_t>(i)); }
+  int SlotCount() const { return static_cast<int>(slots_.size()); }
+
+  int VariableCount = 0;
+  int ValuesTaken = 0;
+  QString FormulaText;
+
+  QWidget* lblTop;
+  QLabel* lblMessage;     // title, later the stored equation
+  LabelButton* lblClear;  // "Cancel"
+  QLabel* Label2;         // the equation with the values put in
+  QLineEdit* Text2;       // entry box
+  QLineEdit* Text4;       // result box
+  LabelButton* Label1;    // "Next", later "Done"
+  LabelButton* send;      // "Simplify"
+  PictureButton* Image1;
+
+ private:
+  QLineEdit* AddSlot();
+  void KeepEqualsSign();
+  // Accepts the entry as the next value; the last one computes the result.
+  void TakeValue();
+  void NextOrDone();
+  void HandOverToSimplify();
+
+  std::vector<QLineEdit*> slots_;
+};
+
+}  // namespace calvex
