@@ -1,0 +1,192 @@
+#include "ui/library/form1.h"
+
+#include "engine/engine.h"
+#include "store/store.h"
+#include "ui/library/form2.h"
+#include "ui/library/form3.h"
+#include "ui/shell/guard.h"
+#include "ui/shell/help_windows.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/twips.h"
+#include "ui/shell/windows.h"
+#include "ui/variables/mess_box2.h"
+
+namespace calvex {
+
+namespace {
+
+constexpr QRgb kRuleCream = qRgb(254, 249, 235);
+constexpr QRgb kSeparatorGrey = qRgb(128, 128, 128);
+
+constexpr Look kTitleLook{"Arial", 8.25, false, false, kWhite, kTransparent, kLeft, false};
+constexpr Look kNameLook{"Arial", 14.25, false, false, kNavy, kTransparent, kLeft, false};
+constexpr Look kDescLook{"Arial", 12, true, false, qRgb(0, 128, 0), kTransparent, kLeft, false};
+constexpr Look kFormulaLook{"Arial", 14.25, true, false, qRgb(192, 0, 0), kWhite, kCentre, true};
+constexpr Look kHeadingLook{"Arial", 8.25, false, true, kBlack, kTransparent, kLeft, false};
+constexpr Look kVariablesLook{"Courier New",     12,     true,  false,
+                              qRgb(128, 0, 128), kWhite, kLeft, false};
+constexpr Look kFrameLook{.back = kWhite, .border = true};
+// The two numbers sit below the visible area: other windows read and set them, the user never.
+constexpr Look kNumberLook{.back = kWhite, .border = true};
+
+// Parents come before their children, and frames before what they surround.
+constexpr Control kForm1[] = {
+    {"Picture2", Kind::Panel, 0, 0, 8295, 495, "", {.back = kBarGrey}},
+    {"Label3", Kind::LabelButton, 240, 120, 735, 255, "Edit", kBarLook, "Edit Equation", "Picture2",
+     true, false},
+    {"deleteme", Kind::LabelButton, 1130, 120, 735, 255, "Delete", kBarLook, "Delete Record",
+     "Picture2", true, false},
+    {"newer", Kind::LabelButton, 2160, 120, 975, 255, "Compute", kBarLook, "Calculate", "Picture2",
+     true, false},
+    {"closeme", Kind::LabelButton, 7080, 120, 735, 255, "Close", kBarLook, "Close Library",
+     "Picture2"},
+    {"Picture1", Kind::Panel, 0, 480, 2055, 5295, "", {.back = kSlateBlue}},
+    {"Line4", Kind::Line, 2040, 10, 0, 10, "", {.text = kRuleCream}, "", "Picture1"},
+    {"nLbl", Kind::Label, 2880, 720, 4575, 375, "", kNameLook},
+    {"desc", Kind::Label, 2880, 1320, 4695, 495, "", kDescLook},
+    {"bormula", Kind::Text, 2880, 1920, 4695, 450, "", kFormulaLook, "Copy and Paste"},
+    {"Line1(1)", Kind::Line, 3195, 2640, 7415, 2640, "", {.text = kSeparatorGrey}},
+    {"Label1", Kind::Frame, 2880, 2880, 4695, 2415, "", kFrameLook},
+    {"Label2", Kind::Label, 3075, 3000, 975, 255, "Variables:", kHeadingLook},
+    {"ident1", Kind::MultiText, 4035, 3240, 3375, 1815, "", kVariablesLook},
+    {"Image14", Kind::Picture, 8640, 5160, 285, 270, "help", {}, "Quick Help"},
+    {"Text2", Kind::Text, 5400, 5640, 855, 285, "0", kNumberLook},
+    {"box1", Kind::Text, 7200, 5640, 735, 285, "1", kNumberLook},
+};
+
+// The title labels, one per record number k, 300 twips apart on the side bar.
+constexpr const char* kTitleNames[LibraryCapacity] = {"lbl1",  "lbl2",  "lbl3",  "lbl4",  "lbl5",
+                                                      "lbl6",  "lbl7",  "lbl8",  "lbl9",  "lbl10",
+                                                      "lbl11", "lbl12", "lbl13", "lbl14", "lbl15"};
+
+constexpr Control TitleRow(int k) {
+  // lbl6 and lbl7 were drawn 15 twips narrower than the others; the layout keeps that.
+  const int width = (k == 6 || k == 7) ? 1680 : 1695;
+  return {kTitleNames[k - 1], Kind::LabelButton, 240, 300 * k, width, 255, "", kTitleLook, "",
+          "Picture1"};
+}
+
+int WholeNumber(const QLineEdit* box) {
+  return RoundToInteger(StrictNumber(box->text().toStdString()));
+}
+
+}  // namespace
+
+QString VariableLinesForDisplay(const QString& stored) {
+  QString shown = stored;
+  return shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString VariableLinesForStorage(const QString& shown) {
+  QString stored = shown;
+  return stored.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+}
+
+Form1::Form1(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form1") {
+  BuildControls(this, kForm1);
+  for (int k = 1; k <= LibraryCapacity; ++k) BuildControl(this, TitleRow(k));
+
+  Picture2 = Child(this, "Picture2");
+  Picture1 = Child(this, "Picture1");
+  Label3 = Child<LabelButton>(this, "Label3");
+  deleteme = Child<LabelButton>(this, "deleteme");
+  newer = Child<LabelButton>(this, "newer");
+  closeme = Child<LabelButton>(this, "closeme");
+  nLbl = Child<QLabel>(this, "nLbl");
+  desc = Child<QLabel>(this, "desc");
+  bormula = Child<QLineEdit>(this, "bormula");
+  ident1 = Child<QPlainTextEdit>(this, "ident1");
+  Text2 = Child<QLineEdit>(this, "Text2");
+  box1 = Child<QLineEdit>(this, "box1");
+  Image14 = Child<PictureButton>(this, "Image14");
+
+  for (int k = 1; k <= LibraryCapacity; ++k) {
+    LabelButton* title = Child<LabelButton>(this, kTitleNames[k - 1]);
+    lbl[k - 1] = title;
+    // A label without a title is still clickable (it selects a free slot) but does not invite it.
+    title->SetHandRule([title] { return !title->text().isEmpty(); });
+    connect(title, &LabelButton::clicked, this, [this, k] { SelectTitle(k); });
+  }
+  connect(newer, &LabelButton::clicked, this, [this] { RunOrStop([this] { Compute(); }); });
+  connect(Label3, &LabelButton::clicked, this, [this] { Edit(); });
+  connect(deleteme, &LabelButton::clicked, this, [this] { RunSilently([this] { Delete(); }); });
+  connect(closeme, &LabelButton::clicked, this, [this] { RunOrStop([this] { Close(); }); });
+  connect(Image14, &LabelButton::clicked, this,
+          [this] { RunOrStop([this] { this->windows().Show<Help1>(); }); });
+}
+
+void Form1::Load() {
+  RunOrStop([this] {
+    const std::vector<EquationRecord> records = ReadAllRecords();
+    for (size_t i = 0; i < lbl.size(); ++i) {
+      lbl[i]->SetCaption(i < records.size() ? FieldText(records[i].Title) : QString());
+    }
+    box1->setText(QString::number(NextFreeEntry(records)));
+  });
+}
+
+void Form1::Unload() { windows().Unload<MessBox2>(); }
+
+void Form1::Resized() {
+  const double frame_width = Twips(windows().Frame().width());
+  Picture2->resize(Px(frame_width), Picture2->height());
+  closeme->move(Px(frame_width - 1700), closeme->y());
+}
+
+void Form1::SelectTitle(int n) {
+  RunOrStop([this, n] {
+    Text2->setText(QString::number(n));
+    const std::optional<EquationRecord> record = ReadRecord(n);
+    const EquationRecord fields = record.value_or(EquationRecord{});
+    const QString title = FieldText(fields.Title);
+    lbl[n - 1]->SetCaption(title);
+    nLbl->setText(title);
+    bormula->setText(FieldText(fields.Formula));
+    ident1->setPlainText(VariableLinesForDisplay(FieldText(fields.Variables)));
+    desc->setText(FieldText(fields.Description));
+    for (LabelButton* action : {newer, deleteme, Label3}) action->setEnabled(true);
+  });
+}
+
+int Form1::SelectedEntry() const { return WholeNumber(Text2); }
+int Form1::NextFree() const { return WholeNumber(box1); }
+
+void Form1::Compute() {
+  // The dialog reads the equation and the variable lines from this window when it loads.
+  if (!bormula->text().isEmpty()) windows().Show<MessBox2>();
+}
+
+void Form1::Edit() {
+  const QString refusal = QStringLiteral("Choose an equation to edit");
+  const QString title = QStringLiteral("Kelvodanware");
+  if (bormula->text().isEmpty()) {
+    ShowMessage(refusal, title);
+    return;
+  }
+  const bool opened = RunSilently([this] {
+    Form2& review = windows().Show<Form2>();
+    review.SetEditing();
+    review.Text1->setText(nLbl->text());
+    review.Text2->setText(bormula->text());
+    review.Text3->setPlainText(ident1->toPlainText());
+    review.Text6->setText(desc->text());
+  });
+  if (!opened) ShowMessage(refusal, title);
+}
+
+void Form1::Delete() {
+  if (Text2->text() == QStringLiteral("0")) return;
+  const int selected = SelectedEntry();
+  const int entries = NextFree() - 1;
+  WriteDeletionCopy(selected, entries);
+  windows().Show<Form3>();
+  // The library is read afresh once the deletion is confirmed or dropped.
+  windows().Unload<Form1>();
+}
+
+void Form1::Close() {
+  windows().Frame().newer->SetTextColor(MenuIdleColor);
+  windows().Unload<Form1>();
+}
+
+}  // namespace calvex

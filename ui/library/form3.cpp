@@ -1,0 +1,56 @@
+#include "ui/library/form3.h"
+
+#include "store/store.h"
+#include "ui/library/form1.h"
+#include "ui/shell/drag.h"
+#include "ui/shell/guard.h"
+#include "ui/shell/windows.h"
+
+namespace calvex {
+
+namespace {
+
+constexpr Look kTitleLook{"Arial", 9.75, false, false, kWhite, kTransparent, kLeft, false};
+// This dialog's buttons take the system's window colour rather than white.
+constexpr Look kSystemButtonLook{"Arial",     9.75,        false,   false,
+                                 kSystemText, kSystemText, kCentre, true};
+
+constexpr Control kForm3[] = {
+    {"Picture2", Kind::Panel, 0, 0, 4455, 495, "", {.back = kBarGrey}},
+    {"Line1", Kind::Line, 0, 720, 0, 0, "", {.text = kDialogBlue}, "", "Picture2"},
+    {"Line2", Kind::Line, 0, 0, 4440, 0, "", {.text = kDialogBlue}, "", "Picture2"},
+    {"Label9", Kind::Label, 240, 120, 615, 375, "Calvex", kTitleLook, "", "Picture2"},
+    {"Label3", Kind::Label, 240, 840, 4095, 495, "Are you sure you want to delete this record?",
+     kTitleLook},
+    {"Label1", Kind::LabelButton, 1440, 1560, 1095, 345, "Delete", kSystemButtonLook,
+     "Delete record"},
+    {"Label2", Kind::LabelButton, 2880, 1560, 1095, 345, "Cancel", kSystemButtonLook,
+     "Cancel action"},
+};
+
+}  // namespace
+
+Form3::Form3(Windows& windows) : CalvexWindow(windows, WindowKind::Dialog, "Form3", 4470, 2025) {
+  BuildControls(this, kForm3);
+  Picture2 = Child(this, "Picture2");
+  Label1 = Child<LabelButton>(this, "Label1");
+  Label2 = Child<LabelButton>(this, "Label2");
+  MakeDragHandle(Picture2, this);
+
+  // Confirming has no recovery: a failed copy or removal stops the program with its description.
+  connect(Label1, &LabelButton::clicked, this, [this] {
+    RunOrStop([this] {
+      CommitDeletion();
+      this->windows().Show<Form1>();
+      this->windows().Unload<Form3>();
+    });
+  });
+  connect(Label2, &LabelButton::clicked, this, [this] {
+    RunOrStop([this] {
+      this->windows().Show<Form1>();
+      this->windows().Unload<Form3>();
+    });
+  });
+}
+
+}  // namespace calvex

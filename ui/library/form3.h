@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ui/shell/controls.h"
+#include "ui/shell/window.h"
+
+namespace calvex {
+
+// The confirmation dialog of a deletion: "Delete" replaces the library with the copy that the
+// library window built, "Cancel" drops it; either shows the library window again.
+class Form3 : public CalvexWindow {
+  Q_OBJECT
+ public:
+  explicit Form3(Windows& windows);
+
+  QWidget* Picture2 = nullptr;    // top strip, drag handle
+  LabelButton* Label1 = nullptr;  // "Delete"
+  LabelButton* Label2 = nullptr;  // "Cancel"
+};
+
+}  // namespace calvex

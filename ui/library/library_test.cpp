@@ -1,0 +1,584 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "ui/library/form1.h"
+#include "ui/library/form2.h"
+#include "ui/library/form3.h"
+#include "ui/shell/help_windows.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/test_support.h"
+#include "ui/shell/twips.h"
+#include "ui/variables/mess_box2.h"
+#include "ui/wizard/tims.h"
+
+// Failures show texts as texts.
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace calvex::test {
+namespace {
+
+const QByteArray kEmptyRecord(212, '\0');
+
+// An entry as the fixtures use it; the empty title stands for the empty record of zero bytes.
+QByteArray Entry(const QString& title) {
+  if (title.isEmpty()) return kEmptyRecord;
+  return RecordBytes(title, "(" + title + " + c)^2", "c = ", "about " + title);
+}
+
+QByteArray Library(const QStringList& titles) {
+  QByteArray bytes;
+  for (const QString& title : titles) bytes += Entry(title);
+  return bytes;
+}
+
+const QStringList kFifteen = {"A", "B", "C", "D", "E", "F", "G", "H",
+                              "I", "J", "K", "L", "M", "N", "O"};
+
+QStringList Captions(const Form1& library) {
+  QStringList captions;
+  for (const LabelButton* title : library.lbl) captions << title->text();
+  return captions;
+}
+
+// The fifteen captions: the titles given, then empty labels.
+QStringList Padded(QStringList titles) {
+  while (titles.size() < 15) titles << QString();
+  return titles;
+}
+
+bool ActionsEnabled(const Form1& library) {
+  return library.Label3->isEnabled() && library.deleteme->isEnabled() && library.newer->isEnabled();
+}
+
+class LibraryTest : public WindowTest {
+ protected:
+  Form1& OpenLibrary(const QByteArray& bytes) {
+    home_.WriteLibrary(bytes);
+    return windows_->Show<Form1>();
+  }
+
+  // Fills the review window as the wizard hands an equation over.
+  Form2& NewEntry(const QString& name, const QString& equation, const QString& variables,
+                  const QString& description) {
+    Form2& review = windows_->Show<Form2>();
+    review.Text1->setText(name);
+    review.Text2->setText(equation);
+    review.Text3->setPlainText(variables);
+    review.Text6->setText(description);
+    return review;
+  }
+
+  void ExpectNoFailureShown() {
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_TRUE(stops_.descriptions.empty());
+  }
+};
+
+// The load lists the titles by record number; box1 is the first number without a title, 16 when
+// all fifteen have one.
+TEST_F(LibraryTest, LoadListsTheTitlesAndTheNextFreeNumber) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QStringList captions;
+    const char* box1;
+  };
+  const Case cases[] = {
+      {"empty library", {}, Padded({}), "1"},
+      {"three entries", Library({"A", "B", "C"}), Padded({"A", "B", "C"}), "4"},
+      {"fifteen entries", Library(kFifteen), kFifteen, "16"},
+      {"free slot left by a deletion", Library({"A", "B", ""}), Padded({"A", "B"}), "3"},
+      {"blank title before an entry", Entry("A") + RecordBytes("   ", "1+1", "", "") + Entry("C"),
+       Padded({"A", "", "C"}), "2"},
+      {"short tail", Library({"A"}) + QByteArray(88, 'x'), Padded({"A"}), "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home_.WriteLibrary(c.bytes);
+    Windows windows;
+    Form1& library = windows.Show<Form1>();
+    EXPECT_EQ(Captions(library), c.captions);
+    EXPECT_EQ(library.box1->text(), c.box1);
+    EXPECT_EQ(library.Text2->text(), "0");
+    EXPECT_EQ(library.nLbl->text(), "");
+    EXPECT_EQ(library.bormula->text(), "");
+    EXPECT_FALSE(library.Label3->isEnabled() || library.deleteme->isEnabled() ||
+                 library.newer->isEnabled());
+    EXPECT_TRUE(library.closeme->isEnabled());
+  }
+  ExpectNoFailureShown();
+}
+
+TEST_F(LibraryTest, TheWindowsKeepTheirLayout) {
+  Form1& library = OpenLibrary(Library({"A"}));
+  const int frame_width = windows_->Frame().width();
+  EXPECT_EQ(Twips(frame_width), 9300);
+  // The top bars run across the frame, their right-hand action kept near its end.
+  EXPECT_EQ(library.Picture2->geometry(), QRect(0, 0, frame_width, Px(495)));
+  EXPECT_EQ(library.closeme->geometry(), PxRect(9300 - 1700, 120, 735, 255));
+  EXPECT_EQ(library.lbl[0]->geometry(), PxRect(240, 300, 1695, 255));
+  EXPECT_EQ(library.lbl[5]->geometry(), PxRect(240, 1800, 1680, 255));
+  EXPECT_EQ(library.lbl[14]->geometry(), PxRect(240, 4500, 1695, 255));
+  EXPECT_EQ(library.lbl[14]->parentWidget(), library.Picture1);
+  EXPECT_EQ(library.findChild<QWidget*>(Indexed("Line1", 1))->parentWidget(), &library);
+  EXPECT_EQ(library.Label3->toolTip(), "Edit Equation");
+  EXPECT_EQ(library.deleteme->toolTip(), "Delete Record");
+  EXPECT_EQ(library.newer->toolTip(), "Calculate");
+  EXPECT_EQ(library.bormula->toolTip(), "Copy and Paste");
+  // The two numbers are for the windows, not for the user.
+  EXPECT_FALSE(library.rect().intersects(library.Text2->geometry()));
+  EXPECT_FALSE(library.rect().intersects(library.box1->geometry()));
+
+  Form2& review = windows_->Show<Form2>();
+  EXPECT_EQ(review.Picture2->width(), frame_width);
+  EXPECT_EQ(review.closeme->geometry(), PxRect(9300 - 1800, 100, 1095, 345));
+  EXPECT_TRUE(review.cont1->isVisible());
+  EXPECT_FALSE(review.cont2->isVisible());
+  EXPECT_EQ(review.Text3->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+  Form3& confirm = windows_->Show<Form3>();
+  EXPECT_EQ(confirm.size(), QSize(Px(4470), Px(2025)));
+  EXPECT_TRUE(confirm.windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(confirm.Picture2->cursor().shape(), Qt::SizeAllCursor);
+  EXPECT_EQ(confirm.Label1->toolTip(), "Delete record");
+  EXPECT_EQ(confirm.Label2->toolTip(), "Cancel action");
+}
+
+// A selection reads the record afresh and shows its texts without the blanks around them, the
+// variable lines as lines.
+TEST_F(LibraryTest, SelectingATitleShowsItsRecord) {
+  Form1& library = OpenLibrary(Library({"A", "B", "C"}));
+  // Changed on disk after the load: the selection shows the record as it is now.
+  home_.WriteLibrary(
+      Entry("A") + RecordBytes("  Beta ", "  (a + c)^n1", "a = \r\nc = \r\nn1 = ", " about beta") +
+      Entry("C"));
+  Click(library.lbl[1]);
+  EXPECT_EQ(library.Text2->text(), "2");
+  EXPECT_EQ(library.lbl[1]->text(), "Beta");
+  EXPECT_EQ(library.nLbl->text(), "Beta");
+  EXPECT_EQ(library.bormula->text(), "(a + c)^n1");
+  EXPECT_EQ(library.ident1->toPlainText(), "a = \nc = \nn1 =");
+  EXPECT_EQ(library.ident1->document()->blockCount(), 3);
+  EXPECT_EQ(library.desc->text(), "about beta");
+  EXPECT_TRUE(ActionsEnabled(library));
+  EXPECT_EQ(Captions(library), Padded({"A", "Beta", "C"}));
+  ExpectNoFailureShown();
+}
+
+TEST_F(LibraryTest, SelectingAFreeSlotShowsEmptyFields) {
+  Form1& library = OpenLibrary(Library({"A", "B", "C"}));
+  Click(library.lbl[1]);
+  Click(library.lbl[8]);
+  EXPECT_EQ(library.Text2->text(), "9");
+  for (const QString& shown :
+       {library.lbl[8]->text(), library.nLbl->text(), library.bormula->text(),
+        library.ident1->toPlainText(), library.desc->text()}) {
+    EXPECT_EQ(shown, "");
+  }
+  EXPECT_TRUE(ActionsEnabled(library));
+  ExpectNoFailureShown();
+}
+
+// Without an equation there is nothing to compute or to edit.
+TEST_F(LibraryTest, AnEmptyEquationIsNeitherComputedNorEdited) {
+  struct Case {
+    const char* name;
+    int title;
+    bool clear_by_hand;
+  };
+  const Case cases[] = {{"free slot", 9, false}, {"equation cleared by hand", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.shown.clear();
+    home_.WriteLibrary(Library({"A", "B", "C"}));
+    Windows windows;
+    Form1& library = windows.Show<Form1>();
+    Click(library.lbl[c.title - 1]);
+    if (c.clear_by_hand) library.bormula->clear();
+    Click(library.newer);
+    EXPECT_FALSE(windows.IsLoaded<MessBox2>());
+    Click(library.Label3);
+    EXPECT_FALSE(windows.IsLoaded<Form2>());
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].first, "Choose an equation to edit");
+    EXPECT_EQ(messages_.shown[0].second, "Kelvodanware");
+  }
+}
+
+TEST_F(LibraryTest, ComputeOpensTheDialogOnceAndCloseTakesItAlong) {
+  Form1& library = OpenLibrary(Library({"A"}));
+  MDIForm1& frame = windows_->Frame();
+  frame.newer->SetTextColor(MenuActiveColor);
+  Click(library.lbl[0]);
+  Click(library.newer);
+  ASSERT_TRUE(windows_->IsLoaded<MessBox2>());
+  MessBox2* dialog = &windows_->Get<MessBox2>();
+  Click(library.newer);
+  EXPECT_EQ(&windows_->Get<MessBox2>(), dialog);
+  Click(library.closeme);
+  EXPECT_FALSE(windows_->IsLoaded<Form1>());
+  EXPECT_FALSE(windows_->IsLoaded<MessBox2>());
+  EXPECT_EQ(frame.newer->TextColor(), MenuIdleColor);
+  ExpectNoFailureShown();
+}
+
+TEST_F(LibraryTest, TheHelpPicturesOpenTheirHelpWindows) {
+  Form1& library = OpenLibrary({});
+  Click(library.Image14);
+  EXPECT_TRUE(windows_->IsLoaded<Help1>());
+  Form2& review = windows_->Show<Form2>();
+  Click(review.Image14);
+  EXPECT_TRUE(windows_->IsLoaded<Start>());
+}
+
+// Edit copies what the library window shows, as it stands, into the review window; Continue there
+// replaces the selected record and shows the name exactly as typed.
+TEST_F(LibraryTest, EditThenContinueReplacesTheSelectedRecord) {
+  const QByteArray before = Library({"A", "B", "C"});
+  Form1& library = OpenLibrary(before);
+  Click(library.lbl[1]);
+  library.desc->setText("about B, by hand");
+  Click(library.Label3);
+  ASSERT_TRUE(windows_->IsLoaded<Form2>());
+  Form2& review = windows_->Get<Form2>();
+  EXPECT_TRUE(review.isVisible());
+  EXPECT_FALSE(review.cont1->isVisible());
+  EXPECT_TRUE(review.cont2->isVisible());
+  EXPECT_EQ(review.cont2->x(), Px(560));
+  EXPECT_EQ(review.Text1->text(), "B");
+  EXPECT_EQ(review.Text2->text(), "(B + c)^2");
+  EXPECT_EQ(review.Text3->toPlainText(), "c =");
+  EXPECT_EQ(review.Text6->text(), "about B, by hand");
+
+  review.Text1->setText("Bee  ");
+  review.Text2->clear();
+  QTest::keyClicks(review.Text2, "(x + y)*2");
+  review.Text3->clear();
+  QTest::keyClicks(review.Text3, "x = ");
+  QTest::keyClick(review.Text3, Qt::Key_Return);
+  QTest::keyClicks(review.Text3, "y = ");
+  Click(review.cont2);
+
+  EXPECT_EQ(home_.ReadFile("evate.txt"),
+            Entry("A") + RecordBytes("Bee", "(x + y)*2", "x = \r\ny = ", "about B, by hand") +
+                Entry("C"));
+  EXPECT_FALSE(windows_->IsLoaded<Form2>());
+  EXPECT_EQ(library.lbl[1]->text(), "Bee  ");
+  EXPECT_EQ(library.nLbl->text(), "Bee  ");
+  EXPECT_EQ(library.bormula->text(), "(x + y)*2");
+  EXPECT_EQ(library.ident1->toPlainText(), "x = \ny = ");
+  EXPECT_EQ(library.Text2->text(), "2");
+  EXPECT_EQ(library.box1->text(), "4");
+  for (LabelButton* label : {windows_->Frame().newer, windows_->Frame().Label3}) {
+    EXPECT_EQ(label->TextColor(), MenuIdleColor);
+  }
+  ExpectNoFailureShown();
+}
+
+// An equation typed by hand into a free slot's fields can be edited in; the file grows with empty
+// records up to the selected number.
+TEST_F(LibraryTest, EditingAFreeSlotBeyondTheEndExtendsTheFile) {
+  const QByteArray before = Library({"A", "B", "C"});
+  Form1& library = OpenLibrary(before);
+  Click(library.lbl[5]);
+  QTest::keyClicks(library.bormula, "1+1");
+  Click(library.Label3);
+  ASSERT_TRUE(windows_->IsLoaded<Form2>());
+  Form2& review = windows_->Get<Form2>();
+  review.Text1->setText("F");
+  Click(review.cont2);
+  EXPECT_EQ(home_.ReadFile("evate.txt"),
+            before + kEmptyRecord + kEmptyRecord + RecordBytes("F", "1+1", "", ""));
+  EXPECT_EQ(library.lbl[5]->text(), "F");
+  EXPECT_EQ(library.box1->text(), "4") << "the next free number is computed at the next load";
+  ExpectNoFailureShown();
+}
+
+TEST_F(LibraryTest, CancelStoresNothingAndClosesTheNamingDialog) {
+  const QByteArray before = Library({"A", "B"});
+  Form1& library = OpenLibrary(before);
+  Click(library.lbl[0]);
+  Click(library.Label3);
+  Form2& review = windows_->Get<Form2>();
+  windows_->Show<tims>();
+  review.Text2->setText("1+1");
+  Click(review.closeme);
+  EXPECT_FALSE(windows_->IsLoaded<Form2>());
+  EXPECT_FALSE(windows_->IsLoaded<tims>());
+  EXPECT_TRUE(windows_->IsLoaded<Form1>());
+  EXPECT_EQ(library.bormula->text(), "(A + c)^2");
+  EXPECT_EQ(home_.ReadFile("evate.txt"), before);
+}
+
+// A new entry goes to the next free number, becomes the selected one, and the library window is
+// left in front with "Library" marked as the active place.
+TEST_F(LibraryTest, ANewEntryIsStoredAtTheNextFreeNumber) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool library_open;
+    int n;
+  };
+  const Case cases[] = {
+      {"three entries, library loaded by Continue", Library({"A", "B", "C"}), false, 4},
+      {"three entries, library open behind", Library({"A", "B", "C"}), true, 4},
+      {"free slot left by a deletion", Library({"A", "B", ""}), false, 3},
+  };
+  const QByteArray record = RecordBytes("Delta", "(a + b)/2", "a = \r\nb = ", "mean");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home_.WriteLibrary(c.bytes);
+    Windows windows;
+    if (c.library_open) windows.Show<Form1>();
+    Form2& review = windows.Show<Form2>();
+    review.Text1->setText("Delta");
+    review.Text2->setText("(a + b)/2");
+    review.Text3->setPlainText("a = \nb = ");
+    review.Text6->setText("mean");
+    Click(review.cont1);
+
+    EXPECT_EQ(home_.ReadFile("evate.txt"), c.bytes.left((c.n - 1) * 212) + record);
+    EXPECT_FALSE(windows.IsLoaded<Form2>());
+    ASSERT_TRUE(windows.IsLoaded<Form1>());
+    Form1& library = windows.Get<Form1>();
+    EXPECT_TRUE(library.isVisible());
+    EXPECT_EQ(library.lbl[c.n - 1]->text(), "Delta");
+    EXPECT_EQ(library.nLbl->text(), "Delta");
+    EXPECT_EQ(library.ident1->toPlainText(), "a = \nb = ");
+    EXPECT_EQ(library.box1->text(), QString::number(c.n + 1));
+    EXPECT_EQ(library.Text2->text(), QString::number(c.n));
+    MDIForm1& frame = windows.Frame();
+    EXPECT_EQ(frame.newer->TextColor(), MenuActiveColor);
+    EXPECT_EQ(frame.Label3->TextColor(), MenuIdleColor);
+    EXPECT_EQ(frame.lblSimple->TextColor(), MenuIdleColor);
+  }
+  ExpectNoFailureShown();
+}
+
+TEST_F(LibraryTest, AFullLibraryRefusesANewEntrySilently) {
+  const QByteArray full = Library(kFifteen);
+  home_.WriteLibrary(full);
+  Form2& review = NewEntry("P", "1+2", "", "one too many");
+  Click(review.cont1);
+  EXPECT_EQ(home_.ReadFile("evate.txt"), full);
+  ExpectNoFailureShown();
+  EXPECT_TRUE(windows_->IsLoaded<Form2>());
+  Form1& library = windows_->Get<Form1>();
+  EXPECT_EQ(library.box1->text(), "16");
+  EXPECT_EQ(library.Text2->text(), "0");
+  EXPECT_EQ(library.nLbl->text(), "P") << "the fields are set before the store stops";
+  EXPECT_EQ(Captions(library), kFifteen);
+  EXPECT_EQ(windows_->Frame().newer->TextColor(), MenuIdleColor);
+}
+
+// The review window counts a line break as the two characters it is stored as, so that what can
+// be typed fits the 80-character field; what the program sets is not cut.
+TEST_F(LibraryTest, TheVariableLinesTakeAtMostEightyTypedCharacters) {
+  struct Case {
+    const char* name;
+    QString before;
+    std::function<void(QPlainTextEdit*)> input;
+    QString after;
+  };
+  const QString x78(78, 'x');
+  const Case cases[] = {
+      {"typing stops at 80", "",
+       [](QPlainTextEdit* box) { QTest::keyClicks(box, QString(90, 'a')); }, QString(80, 'a')},
+      {"a line break takes two", x78 + "y",
+       [](QPlainTextEdit* box) {
+         box->moveCursor(QTextCursor::End);
+         QTest::keyClick(box, Qt::Key_Return);
+         QTest::keyClicks(box, "z");
+       },
+       x78 + "yz"},
+      {"a selection makes room", QString(80, 'x'),
+       [](QPlainTextEdit* box) {
+         box->selectAll();
+         QTest::keyClicks(box, "a = ");
+       },
+       "a = "},
+      {"a paste is cut to fit", QString(70, 'x'),
+       [](QPlainTextEdit* box) {
+         QApplication::clipboard()->setText("a = \r\nb = \r\nc = ");
+         box->moveCursor(QTextCursor::End);
+         box->paste();
+       },
+       QString(70, 'x') + "a = \nb = "},
+      {"the program may set more", "",
+       [](QPlainTextEdit* box) { box->setPlainText(QString(100, 'p')); }, QString(100, 'p')},
+  };
+  Form2& review = windows_->Show<Form2>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    review.Text3->setPlainText(c.before);
+    review.Text3->setFocus();
+    c.input(review.Text3);
+    EXPECT_EQ(review.Text3->toPlainText(), c.after);
+  }
+}
+
+struct DeletionCase {
+  const char* name;
+  QByteArray bytes;
+  int selected;
+  QByteArray after;
+  QStringList captions;
+  const char* box1;
+};
+
+// The remaining entries close up over the deleted one; the file never grows.
+TEST_F(LibraryTest, ConfirmingADeletionReplacesTheLibrary) {
+  QStringList fourteen = kFifteen;
+  fourteen.removeLast();
+  const DeletionCase cases[] = {
+      {"second of three", Library({"A", "B", "C"}), 2, Library({"A", "C", ""}), Padded({"A", "C"}),
+       "3"},
+      {"first of two before a free slot", Library({"A", "B", ""}), 1, Library({"B", ""}),
+       Padded({"B"}), "2"},
+      {"free slot beyond the entries", Library({"A", "B", ""}), 9, Library({"A", "B"}),
+       Padded({"A", "B"}), "3"},
+      {"last of fifteen", Library(kFifteen), 15, Library(fourteen) + kEmptyRecord, Padded(fourteen),
+       "15"},
+  };
+  for (const DeletionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    home_.WriteLibrary(c.bytes);
+    Windows windows;
+    Form1& library = windows.Show<Form1>();
+    windows.Show<MessBox2>();
+    Click(library.lbl[c.selected - 1]);
+    Click(library.deleteme);
+    EXPECT_TRUE(home_.Exists("evate2.txt"));
+    EXPECT_EQ(home_.ReadFile("evate.txt"), c.bytes) << "nothing changes before the answer";
+    EXPECT_FALSE(windows.IsLoaded<Form1>());
+    EXPECT_FALSE(windows.IsLoaded<MessBox2>());
+    ASSERT_TRUE(windows.IsLoaded<Form3>());
+    Form3& confirm = windows.Get<Form3>();
+    EXPECT_TRUE(confirm.isVisible());
+    ProcessDeferred();
+
+    Click(confirm.Label1);
+    EXPECT_EQ(home_.ReadFile("evate.txt"), c.after);
+    EXPECT_FALSE(home_.Exists("evate2.txt"));
+    EXPECT_FALSE(windows.IsLoaded<Form3>());
+    ASSERT_TRUE(windows.IsLoaded<Form1>());
+    Form1& reloaded = windows.Get<Form1>();
+    EXPECT_EQ(Captions(reloaded), c.captions);
+    EXPECT_EQ(reloaded.box1->text(), c.box1);
+    EXPECT_EQ(reloaded.Text2->text(), "0");
+    ProcessDeferred();
+  }
+  ExpectNoFailureShown();
+}
+
+TEST_F(LibraryTest, CancellingADeletionKeepsTheLibraryAndTheCopy) {
+  const QByteArray before = Library({"A", "B", "C"});
+  Form1& library = OpenLibrary(before);
+  Click(library.lbl[1]);
+  Click(library.deleteme);
+  ProcessDeferred();
+  Click(windows_->Get<Form3>().Label2);
+  EXPECT_EQ(home_.ReadFile("evate.txt"), before);
+  EXPECT_EQ(home_.ReadFile("evate2.txt"), Library({"A", "C", ""}));
+  EXPECT_FALSE(windows_->IsLoaded<Form3>());
+  ASSERT_TRUE(windows_->IsLoaded<Form1>());
+  EXPECT_EQ(Captions(windows_->Get<Form1>()), Padded({"A", "B", "C"}));
+  ExpectNoFailureShown();
+}
+
+TEST_F(LibraryTest, AFailedDeletionEndsSilentlyAndKeepsTheSelection) {
+  const QByteArray before = Library({"A", "B", "C"});
+  Form1& library = OpenLibrary(before);
+  // A folder in the copy's place cannot be replaced by a file.
+  ASSERT_TRUE(QDir().mkpath(home_.Folder() + "/evate2.txt/inside"));
+  Click(library.lbl[1]);
+  Click(library.deleteme);
+  ExpectNoFailureShown();
+  EXPECT_TRUE(windows_->IsLoaded<Form1>());
+  EXPECT_FALSE(windows_->IsLoaded<Form3>());
+  EXPECT_EQ(library.Text2->text(), "2");
+  EXPECT_EQ(home_.ReadFile("evate.txt"), before);
+}
+
+// The load, the selection and the confirmation have no recovery: the program stops with the
+// failure's description.
+TEST_F(LibraryTest, FailuresInLoadSelectionAndConfirmationStopTheProgram) {
+  const QString library_path = home_.Folder() + "/evate.txt";
+  auto library_is_a_folder = [&] {
+    QFile::remove(library_path);
+    QDir().mkpath(library_path + "/inside");
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Windows&)> act;
+  };
+  const Case cases[] = {
+      {"load",
+       [&](Windows& w) {
+         library_is_a_folder();
+         w.Show<Form1>();
+       }},
+      {"selection",
+       [&](Windows& w) {
+         Form1& library = w.Show<Form1>();
+         library_is_a_folder();
+         Click(library.lbl[0]);
+       }},
+      {"confirmation",
+       [&](Windows& w) {
+         Form1& library = w.Show<Form1>();
+         Click(library.lbl[0]);
+         Click(library.deleteme);
+         QFile::remove(home_.Folder() + "/evate2.txt");
+         Click(w.Get<Form3>().Label1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(library_path).removeRecursively();
+    home_.WriteLibrary(Library({"A", "B"}));
+    stops_.descriptions.clear();
+    Windows windows;
+    c.act(windows);
+    ASSERT_EQ(stops_.descriptions.size(), 1u);
+    EXPECT_FALSE(stops_.descriptions[0].isEmpty());
+    ProcessDeferred();
+  }
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+// The hand invites a click only where one does something.
+TEST_F(LibraryTest, TheHandShowsOnTitledLabelsAndEnabledActions) {
+  Form1& library = OpenLibrary(Library({"A", "B", "C"}));
+  for (int k = 1; k <= 15; ++k) EXPECT_EQ(ShowsHand(library.lbl[k - 1]), k <= 3) << "lbl" << k;
+  for (LabelButton* action : {library.Label3, library.deleteme, library.newer}) {
+    EXPECT_FALSE(ShowsHand(action)) << action->objectName().toStdString();
+  }
+  EXPECT_TRUE(ShowsHand(library.closeme));
+  EXPECT_TRUE(ShowsHand(library.Image14));
+  Click(library.lbl[5]);
+  EXPECT_FALSE(ShowsHand(library.lbl[5])) << "a selected free slot stays without a title";
+  for (LabelButton* action : {library.Label3, library.deleteme, library.newer}) {
+    EXPECT_TRUE(ShowsHand(action)) << action->objectName().toStdString();
+  }
+
+  Form2& review = windows_->Show<Form2>();
+  for (LabelButton* action :
+       std::initializer_list<LabelButton*>{review.cont1, review.closeme, review.Image14}) {
+    EXPECT_TRUE(ShowsHand(action)) << action->objectName().toStdString();
+  }
+  review.SetEditing();
+  EXPECT_TRUE(ShowsHand(review.cont2));
+
+  Form3& confirm = windows_->Show<Form3>();
+  EXPECT_TRUE(ShowsHand(confirm.Label1));
+  EXPECT_TRUE(ShowsHand(confirm.Label2));
+}
+
+}  // namespace
+}  // namespace calvex::test
