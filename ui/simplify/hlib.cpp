@@ -1,0 +1,180 @@
+#include "ui/simplify/hlib.h"
+
+#include <string>
+#include <string_view>
+
+#include "engine/engine.h"
+#include "ui/shell/guard.h"
+#include "ui/shell/help_windows.h"
+#include "ui/shell/key_filter.h"
+#include "ui/shell/main_frame.h"
+#include "ui/shell/operator_column.h"
+#include "ui/shell/twips.h"
+#include "ui/shell/windows.h"
+
+namespace calvex {
+
+namespace {
+
+constexpr Look kPromptLook{"Arial", 11.25, true, false, kNavy, kTransparent, kLeft, false};
+constexpr Look kFieldLook{"Times New Roman", 12, false, false, kBlack, kWhite, kCentre, false};
+constexpr Look kStepLook{"Arial", 12, false, false, kStepBlue, kTransparent, kLeft, false};
+constexpr Look kRowLook{"Arial", 9.75, false, false, kBlack, kTransparent, kCentre, false};
+constexpr Look kEqualsLook{"Arial", 8.25, false, false, kBlack, kTransparent, kCentre, false};
+
+// The ruled picture comes first so that everything else lies on top of it.
+constexpr Control kHlib[] = {
+    {"Image2", Kind::Image, 1320, 600, 6630, 4485, "steps_paper"},
+    {"Picture2", Kind::Panel, 0, 0, 8295, 495, "", {.back = kBarGrey}},
+    {"newer", Kind::LabelButton, 240, 120, 1095, 255, "ShowSteps", kBarLook, "Simplify Equation",
+     "Picture2", true, false},
+    {"deleteme", Kind::LabelButton, 1640, 120, 735, 255, "Clear", kBarLook, "Clear All", "Picture2",
+     true, false},
+    {"closeme", Kind::LabelButton, 7080, 120, 735, 255, "Close", kBarLook, "Close", "Picture2"},
+    {"Label7", Kind::Label, 2620, 720, 2655, 375, "Enter your equation", kPromptLook},
+    {"Shape1", Kind::Shape, 2620, 1200, 4335, 495, "", {.text = kTeal}},
+    {"Text1", Kind::Text, 2640, 1245, 4215, 420, "", kFieldLook},
+};
+
+// The four controls of a step row; those with row_colour take the row's alternating colour, a
+// numbered caption gets the step number (row index + 1) appended.
+struct RowColumn {
+  const char* name;
+  int left;
+  int width;
+  int height;
+  int top_shift;  // twips above the row's line, to sit the larger step caption on the same line
+  const char* caption;
+  bool numbered;
+  Look look;
+  bool row_colour;
+};
+
+constexpr RowColumn kRowColumns[] = {
+    {"lblStep", 1800, 735, 255, 30, "Step", true, kStepLook, false},
+    {"lblFormula", 3000, 2055, 375, 0, "", false, kRowLook, true},
+    {"Label1", 5100, 255, 255, 0, "=", false, kEqualsLook, true},
+    {"lblAnswer", 5400, 2055, 375, 0, "", false, kRowLook, true},
+};
+
+constexpr int kRowTops[Hlib::kRows] = {1990, 2510, 3010, 3520, 4040, 4550};
+constexpr QRgb kRowColours[] = {kDarkRed, kDarkGreen};
+
+// Only the operator buttons may put letters into the field, so function names always arrive
+// whole and bracketed. The signs are a fixed few that the engine refuses; others it refuses too,
+// such as ";", still pass and meet the engine's character check and its message box.
+constexpr std::u32string_view kRefused = U",!@#$%&=\\";
+
+}  // namespace
+
+Hlib::Hlib(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Hlib") {
+  BuildControls(this, kHlib);
+  for (int i = 0; i < kRows; ++i) {
+    for (const RowColumn& column : kRowColumns) {
+      const QByteArray name = Indexed(column.name, i).toLatin1();
+      QByteArray caption(column.caption);
+      if (column.numbered) caption += QByteArray::number(i + 1);
+      Look look = column.look;
+      if (column.row_colour) look.text = kRowColours[i % 2];
+      BuildControl(this,
+                   {name.constData(), Kind::Label, column.left, kRowTops[i] - column.top_shift,
+                    column.width, column.height, caption.constData(), look, "", nullptr, false});
+    }
+    lblStep[i] = Child<QLabel>(this, Indexed("lblStep", i));
+    lblFormula[i] = Child<QLabel>(this, Indexed("lblFormula", i));
+    Label1[i] = Child<QLabel>(this, Indexed("Label1", i));
+    lblAnswer[i] = Child<QLabel>(this, Indexed("lblAnswer", i));
+  }
+
+  Picture2 = Child(this, "Picture2");
+  newer = Child<LabelButton>(this, "newer");
+  deleteme = Child<LabelButton>(this, "deleteme");
+  closeme = Child<LabelButton>(this, "closeme");
+  Label7 = Child<QLabel>(this, "Label7");
+  Text1 = Child<QLineEdit>(this, "Text1");
+  Image2 = Child<PictureButton>(this, "Image2");
+  Image14 = BuildOperatorColumn(this, Text1);
+
+  // Any change, also one made by a button or by the variable-entry dialog, enables the two; only
+  // reopening the window disables them again.
+  connect(Text1, &QLineEdit::textChanged, this, [this] {
+    newer->setEnabled(true);
+    deleteme->setEnabled(true);
+  });
+  FilterKeys(Text1, [this](char32_t key) -> char32_t {
+    char32_t answer = 0;
+    if (!RunSilently([&] { answer = FilterKey(key); })) Text1->clear();
+    return answer;
+  });
+  connect(newer, &LabelButton::clicked, this, [this] { ShowSteps(); });
+  connect(deleteme, &LabelButton::clicked, this, [this] { RunOrStop([this] { Clear(); }); });
+  connect(closeme, &LabelButton::clicked, this, [this] { RunOrStop([this] { Close(); }); });
+  connect(Image14, &LabelButton::clicked, this,
+          [this] { RunOrStop([this] { this->windows().Show<frmSimple>(); }); });
+}
+
+char32_t Hlib::FilterKey(char32_t key) {
+  const char32_t upper = UpperCase(key);
+  if ((upper >= U'A' && upper <= U'Z') || kRefused.find(upper) != kRefused.npos) return 0;
+  return upper;
+}
+
+void Hlib::ShowSteps() {
+  const QString typed = Text1->text();
+  if (typed.isEmpty()) return;
+  // Every failure, the engine's included, ends the steps with the rows done so far.
+  RunSilently([&] { RunSteps(typed); });
+  Text1->setText(typed);
+}
+
+void Hlib::RunSteps(const QString& typed) {
+  // The outer brackets make the whole expression the last group, so the last row is its value.
+  Text1->setText(QLatin1Char('(') + typed + QLatin1Char(')'));
+  for (int i = 0; i < kRows; ++i) {
+    QString text = Text1->text();
+    const qsizetype close = text.indexOf(QLatin1Char(')'));
+    if (close < 0) return;
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('), close);
+    if (open < 0) return;
+    StepGroup = text.mid(open, close - open + 1);
+    EvaluateStep();
+    const QString answer = QString::fromStdString(PlainNumberText(StepValue));
+    lblAnswer[i]->setText(answer);
+    // Equal groups are all replaced at once, so they cost a single step.
+    Text1->setText(text.replace(StepGroup, answer));
+    lblFormula[i]->setText(StepGroup);
+    for (QLabel* control : {lblStep[i], lblFormula[i], Label1[i], lblAnswer[i]}) control->show();
+  }
+}
+
+void Hlib::EvaluateStep() {
+  const std::string answer = windows().engine().Evaluate(EncodeFunctions(StepGroup.toStdString()));
+  StepValue = StrictNumber(answer);
+}
+
+void Hlib::Clear() {
+  Windows& registry = windows();
+  registry.Unload<Hlib>();
+  registry.Show<Hlib>();
+}
+
+void Hlib::Close() {
+  windows().Frame().lblSimple->SetTextColor(MenuIdleColor);
+  windows().Unload<Hlib>();
+}
+
+void Hlib::Activate() { Text1->setFocus(); }
+
+void Hlib::Resized() {
+  const double frame_width = Twips(windows().Frame().width());
+  Picture2->resize(Px(frame_width), Picture2->height());
+  closeme->move(Px(frame_width - 1700), closeme->y());
+}
+
+void Hlib::showEvent(QShowEvent* event) {
+  CalvexWindow::showEvent(event);
+  // A full-size window becomes the active one whenever it shows.
+  RunOrStop([this] { Activate(); });
+}
+
+}  // namespace calvex
