@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QDir>
+#include <algorithm>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/wait.h>
@@ -14,6 +16,7 @@
 #include "ui/library/form3.h"
 #include "ui/shell/about.h"
 #include "ui/shell/controls.h"
+#include "ui/shell/help_windows.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/mess_box.h"
 #include "ui/shell/single_instance.h"
@@ -304,7 +307,73 @@ TEST_F(ShellTest, TheWebAddressOpensThroughTheDesktopOnly) {
   SetUrlOpener({});
 }
 
+// Each full-size window opens its own help window, once; the help outlives its opener.
+TEST_F(ShellTest, EachQuickHelpOpensItsOwnHelpWindow) {
+  home_.WriteLibrary({});
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> open;  // shows the window and returns its quick-help picture
+    std::function<void()> close;
+    std::function<bool()> help_loaded;
+    const char* title;
+  };
+  Windows& w = *windows_;
+  const Case cases[] = {
+      {"library", [&] { return Child(&w.Show<Form1>(), "Image14"); }, [&] { w.Unload<Form1>(); },
+       [&] { return w.IsLoaded<Help1>(); }, "Library Help"},
+      {"review", [&] { return Child(&w.Show<Form2>(), "Image14"); }, [&] { w.Unload<Form2>(); },
+       [&] { return w.IsLoaded<Start>(); }, "Edit Help"},
+      {"simplify", [&] { return Child(&w.Show<Hlib>(), "Image14"); }, [&] { w.Unload<Hlib>(); },
+       [&] { return w.IsLoaded<frmSimple>(); }, "Simplify Equation Help"},
+      {"wizard", [&] { return Child(&w.Show<Step>(), "Image14"); }, [&] { w.Unload<Step>(); },
+       [&] { return w.IsLoaded<WizHelp>(); }, "Equation Wizard Help"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget* picture = c.open();
+    EXPECT_EQ(picture->toolTip(), "Quick Help");
+    EXPECT_TRUE(ShowsHand(picture));
+    Click(picture);
+    ASSERT_TRUE(c.help_loaded());
+    auto open_copies = [&] {
+      const QWidgetList tops = QApplication::topLevelWidgets();
+      return std::count_if(tops.cbegin(), tops.cend(), [&](QWidget* top) {
+        return top->windowTitle() == c.title && top->isVisible();
+      });
+    };
+    EXPECT_EQ(open_copies(), 1);
+    Click(picture);
+    EXPECT_EQ(open_copies(), 1) << "a second click opens no second copy";
+    c.close();
+    ProcessDeferred();
+    EXPECT_TRUE(c.help_loaded()) << "closing the opener leaves the help open";
+  }
+  // Every help window is its own: four different ones are open now.
+  EXPECT_TRUE(w.IsLoaded<Help1>() && w.IsLoaded<Start>() && w.IsLoaded<frmSimple>() &&
+              w.IsLoaded<WizHelp>());
+  EXPECT_TRUE(stops_.descriptions.empty());
+}
+
+TEST_F(ShellTest, HelpWindowsAreFixedToolWindowsWithTheirPictures) {
+  Help1& help = windows_->Show<Help1>();
+  EXPECT_TRUE(help.windowFlags() & Qt::Tool);
+  EXPECT_TRUE(help.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(help.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_EQ(help.minimumSize(), help.maximumSize());
+  EXPECT_TRUE(Child<QLabel>(&help, "Label1")->text().contains("\nYou may edit your data"));
+  for (const char* name : {"Image1", "Image2"}) {
+    auto* picture = Child<PictureButton>(&help, name);
+    EXPECT_FALSE(picture->grab().toImage().isNull());
+    EXPECT_TRUE(QFile::exists(picture->Resource())) << picture->Resource().toStdString();
+  }
+  for (const char* name : {"help_review.png", "help_review_variables.png", "help_simplify.png",
+                           "help_simplify_steps.png", "help_wizard.png", "bulb.svg"}) {
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/pictures/") + name)) << name;
+  }
+}
+
 TEST_F(ShellTest, CloseUnloadsEveryWindow) {
+  home_.WriteLibrary({});
   MDIForm1& frame = windows_->Frame();
   windows_->Show<Form1>();
   windows_->Show<MessBox2>();
@@ -312,6 +381,7 @@ TEST_F(ShellTest, CloseUnloadsEveryWindow) {
   EXPECT_FALSE(windows_->IsLoaded<Form1>());
   EXPECT_FALSE(windows_->IsLoaded<MessBox2>());
   EXPECT_FALSE(frame.isVisible());
+  EXPECT_TRUE(stops_.descriptions.empty());
 }
 
 // Two copies on one data folder could overwrite each other's entries: the later one hands over.
