@@ -23,12 +23,25 @@ constexpr Control kAbout[] = {
     {"Label7", Kind::Label, 2160, 720, 0, 0, " Calvex", {"Arial", 18, true, false, kBarGrey}},
     {"Label8", Kind::Label, 3840, 890, 0, 0, "Standard version", kDefault},
     {"Label2", Kind::Label, 2280, 1200, 0, 0, "Build 1.0", {"Arial", 9.75, false, false, kBlack}},
-    {"Label3", Kind::Label, 2280, 1800, 0, 0, maker::kCreditLine, {"Arial", 12, false, false, kBlack}},
+    {"Label3",
+     Kind::Label,
+     2280,
+     1800,
+     0,
+     0,
+     maker::kCreditLine,
+     {"Arial", 12, false, false, kBlack}},
     {"Line1", Kind::Line, 2040, 2280, 6240, 2280, "", {.text = kBlack}},
     {"Label4", Kind::Label, 2160, 2400, 3975, 615, "", kDefault},
     {"Shape1", Kind::Shape, 2520, 3120, 2775, 855, "", {.text = qRgb(192, 192, 192)}},
     {"Label1", Kind::Label, 2880, 3240, 0, 0, "Follow link for more products.", kDefault},
-    {"Label5", Kind::LabelButton, 2640, 3480, 2535, 255, maker::kWebAddress,
+    {"Label5",
+     Kind::LabelButton,
+     2640,
+     3480,
+     2535,
+     255,
+     maker::kWebAddress,
      {"Arial", 11.25, false, false, kBlack, kTransparent, kCentre, false}},
     {"Image2", Kind::Picture, 6000, 3960, 885, 330, "close_button", {}, "Close"},
 };
@@ -42,8 +55,7 @@ void OpenWebAddress(const QString& address) {
   const bool web = url.isValid() && (url.scheme() == QLatin1String("http") ||
                                      url.scheme() == QLatin1String("https"));
   // The address goes to the desktop as a URL, never through a shell or a command line.
-  const bool opened =
-      web && (Opener() ? Opener()(url) : QDesktopServices::openUrl(url));
+  const bool opened = web && (Opener() ? Opener()(url) : QDesktopServices::openUrl(url));
   if (!opened) {
     ShowMessage(QStringLiteral("The web address %1 could not be opened.").arg(address),
                 QStringLiteral("Calvex"));

@@ -13,7 +13,9 @@ namespace calvex {
 
 namespace {
 
-QString Rgb(QRgb c) { return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
+QString Rgb(QRgb c) {
+  return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+}
 
 Qt::Alignment Alignment(Align align) {
   switch (align) {
@@ -74,10 +76,12 @@ void ApplyLook(QWidget* widget, const Look& look) {
   if (look.back != kTransparent && look.back != kSystemText) {
     css << QStringLiteral("background: %1;").arg(Rgb(look.back));
   }
-  css << (look.border ? QStringLiteral("border: 1px solid black;") : QStringLiteral("border: none;"));
+  css << (look.border ? QStringLiteral("border: 1px solid black;")
+                      : QStringLiteral("border: none;"));
   const char* type = widget->metaObject()->className();
   widget->setStyleSheet(QStringLiteral("%1 { %2 }").arg(QLatin1String(type), css.join(' ')));
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setAlignment(Alignment(look.align) & Qt::AlignHorizontal_Mask);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget))
+    edit->setAlignment(Alignment(look.align) & Qt::AlignHorizontal_Mask);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -108,7 +112,8 @@ void LabelButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void LabelButton::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  const bool click =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
   QLabel::mouseReleaseEvent(event);
   if (click) emit clicked();
@@ -236,16 +241,17 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
     case Kind::Picture:
     case Kind::Image: {
       // A name without an extension is one of the program's vector drawings.
-      const QString resource = text.contains(QLatin1Char('.')) ? QStringLiteral(":/pictures/%1").arg(text)
-                                                              : QStringLiteral(":/pictures/%1.svg").arg(text);
+      const QString resource = text.contains(QLatin1Char('.'))
+                                   ? QStringLiteral(":/pictures/%1").arg(text)
+                                   : QStringLiteral(":/pictures/%1.svg").arg(text);
       auto* picture = new PictureButton(resource, parent);
       picture->SetHand(row.kind == Kind::Picture);
       widget = picture;
       break;
     }
     case Kind::Line:
-      widget = new LineWidget(QPoint(Px(row.left), Px(row.top)), QPoint(Px(row.width), Px(row.height)),
-                              row.look.text, 1, parent);
+      widget = new LineWidget(QPoint(Px(row.left), Px(row.top)),
+                              QPoint(Px(row.width), Px(row.height)), row.look.text, 1, parent);
       break;
     case Kind::Shape:
       widget = new ShapeWidget(row.look.text, parent);
@@ -267,7 +273,8 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
     widget->setAccessibleDescription(QString::fromUtf8(row.tip));
   }
   if (row.kind == Kind::Picture || row.kind == Kind::Image) {
-    widget->setAccessibleName(*row.tip ? QString::fromUtf8(row.tip) : QString::fromLatin1(row.name));
+    widget->setAccessibleName(*row.tip ? QString::fromUtf8(row.tip)
+                                       : QString::fromLatin1(row.name));
   }
   if (auto* label = qobject_cast<QLabel*>(widget); label && row.kind == Kind::Label) {
     // A label given no size takes its text's: a width of 0 fits the text on one line, a height of

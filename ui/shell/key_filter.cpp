@@ -10,7 +10,8 @@ namespace {
 
 class KeyFilter : public QObject {
  public:
-  KeyFilter(QWidget* box, KeyHandler handler) : QObject(box), box_(box), handler_(std::move(handler)) {}
+  KeyFilter(QWidget* box, KeyHandler handler)
+      : QObject(box), box_(box), handler_(std::move(handler)) {}
 
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return false;
@@ -20,12 +21,19 @@ class KeyFilter : public QObject {
       typed = kEnterKey;
     } else {
       const QString text = key->text();
-      if (text.isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+      if (text.isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
       const auto code = text.toUcs4();
       if (code.size() != 1 || code[0] < 32 || code[0] == 127) return false;  // editing keys
       typed = code[0];
     }
-    const char32_t answer = handler_(typed);
+    char32_t answer = 0;
+    try {
+      answer = handler_(typed);
+    } catch (...) {
+      // A failing key handler drops the key; the window's own handler decides what else happens.
+      return true;
+    }
     if (answer == typed && typed != kEnterKey) return false;
     if (answer != 0 && answer != kEnterKey) {
       const QString replacement = QString::fromUcs4(&answer, 1);

@@ -7,6 +7,7 @@
 #include "ui/library/form2.h"
 #include "ui/shell/about.h"
 #include "ui/shell/drag.h"
+#include "ui/shell/guard.h"
 #include "ui/shell/twips.h"
 #include "ui/shell/windows.h"
 #include "ui/simplify/hlib.h"
@@ -49,8 +50,8 @@ MDIForm1::MDIForm1(Windows& windows)
   closeme = Child<LabelButton>(this, "closeme");
 
   // The minimise glyph is a white line 2 pixels wide; a transparent label over it takes the clicks.
-  auto* line = new LineWidget(QPoint(Px(8090), Px(295) - 1), QPoint(Px(8280), Px(295) - 1),
-                              kWhite, 2, Picture2);
+  auto* line = new LineWidget(QPoint(Px(8090), Px(295) - 1), QPoint(Px(8280), Px(295) - 1), kWhite,
+                              2, Picture2);
   line->setObjectName(QStringLiteral("Line1"));
   lblMin = new LabelButton(Picture2);
   lblMin->setObjectName(QStringLiteral("lblMin"));
@@ -62,12 +63,17 @@ MDIForm1::MDIForm1(Windows& windows)
   client_->setGeometry(0, Px(kStripHeight), width(), height() - Px(kStripHeight));
 
   MakeDragHandle(Picture2, this, /*move_pointer=*/false);
-  connect(newer, &LabelButton::clicked, this, [this] { NavigateLibrary(); });
-  connect(Label3, &LabelButton::clicked, this, [this] { NavigateWizard(); });
-  connect(lblSimple, &LabelButton::clicked, this, [this] { NavigateSimplify(); });
-  connect(aboutme, &LabelButton::clicked, this, [this] { this->windows().Show<frmAbout>(); });
-  connect(lblMin, &LabelButton::clicked, this, [this] { showMinimized(); });
-  connect(closeme, &LabelButton::clicked, this, [this] { CloseProgram(); });
+  // The strip's clicks have no failure handling of their own.
+  auto on_click = [this](LabelButton* label, void (MDIForm1::*handler)()) {
+    connect(label, &LabelButton::clicked, this,
+            [this, handler] { RunOrStop([&] { (this->*handler)(); }); });
+  };
+  on_click(newer, &MDIForm1::NavigateLibrary);
+  on_click(Label3, &MDIForm1::NavigateWizard);
+  on_click(lblSimple, &MDIForm1::NavigateSimplify);
+  on_click(aboutme, &MDIForm1::ShowAbout);
+  on_click(lblMin, &MDIForm1::showMinimized);
+  on_click(closeme, &MDIForm1::CloseProgram);
 
   // Centred on the screen when first shown.
   if (QScreen* screen = this->screen()) {
@@ -111,6 +117,8 @@ void MDIForm1::NavigateSimplify() {
   SetMenuColors(MenuIdleColor, MenuIdleColor, MenuActiveColor);
   w.Show<Hlib>();
 }
+
+void MDIForm1::ShowAbout() { windows().Show<frmAbout>(); }
 
 void MDIForm1::CloseProgram() {
   // The frame goes with its child windows, each running its own unload handling; dialogs and help

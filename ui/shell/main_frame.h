@@ -26,7 +26,7 @@ class MDIForm1 : public CalvexWindow {
   LabelButton* lblSimple;  // "Simplify Equation"
   LabelButton* aboutme;
   LabelButton* lblMin;
-  LabelButton* closeme;    // "X"
+  LabelButton* closeme;  // "X"
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -34,6 +34,7 @@ class MDIForm1 : public CalvexWindow {
 
  private:
   void SetMenuColors(QRgb library, QRgb wizard, QRgb simplify);
+  void ShowAbout();
   void CloseProgram();
 
   QWidget* client_;

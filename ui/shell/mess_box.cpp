@@ -1,6 +1,7 @@
 #include "ui/shell/mess_box.h"
 
 #include "ui/shell/drag.h"
+#include "ui/shell/guard.h"
 #include "ui/shell/windows.h"
 #include "ui/wizard/step.h"
 
@@ -18,14 +19,17 @@ constexpr Control kMessBox[] = {
 };
 }  // namespace
 
-MessBox::MessBox(Windows& windows) : CalvexWindow(windows, WindowKind::Dialog, "MessBox", 4560, 2040) {
+MessBox::MessBox(Windows& windows)
+    : CalvexWindow(windows, WindowKind::Dialog, "MessBox", 4560, 2040) {
   BuildControls(this, kMessBox);
   lblMessage = Child<QLabel>(this, "lblMessage");
   lblClear = Child<LabelButton>(this, "lblClear");
   MakeDragHandle(Child(this, "lblTop"), this);
   connect(lblClear, &LabelButton::clicked, this, [this] {
-    this->windows().Get<Step>().setVisible(true);
-    this->windows().Unload<MessBox>();
+    RunOrStop([this] {
+      this->windows().Get<Step>().setVisible(true);
+      this->windows().Unload<MessBox>();
+    });
   });
 }
 

@@ -1,15 +1,16 @@
-#include <QApplication>
-#include <QDir>
-#include <algorithm>
-#include <QTemporaryDir>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
+#include <csignal>
 
 #include "ui/library/form1.h"
 #include "ui/library/form2.h"
@@ -34,7 +35,8 @@ namespace {
 using ShellTest = WindowTest;
 
 QStringList FolderEntries(const TempDataHome& home) {
-  return QDir(home.Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  return QDir(home.Folder())
+      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The folder test fails for a missing folder and for one without an ordinary file; then the
@@ -128,9 +130,15 @@ TEST_F(ShellTest, NavigationUnloadsItsRowAndColoursTheLabels) {
     std::array<QRgb, 3> colours;
   };
   const Case cases[] = {
-      {frame.newer, {true, false, false, false, false}, {MenuActiveColor, MenuIdleColor, MenuIdleColor}},
-      {frame.Label3, {false, false, false, true, true}, {MenuIdleColor, MenuActiveColor, MenuIdleColor}},
-      {frame.lblSimple, {false, false, true, false, false}, {MenuIdleColor, MenuIdleColor, MenuActiveColor}},
+      {frame.newer,
+       {true, false, false, false, false},
+       {MenuActiveColor, MenuIdleColor, MenuIdleColor}},
+      {frame.Label3,
+       {false, false, false, true, true},
+       {MenuIdleColor, MenuActiveColor, MenuIdleColor}},
+      {frame.lblSimple,
+       {false, false, true, false, false},
+       {MenuIdleColor, MenuIdleColor, MenuActiveColor}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label->text().toStdString());

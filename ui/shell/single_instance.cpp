@@ -14,8 +14,8 @@ constexpr int kAnswerMs = 2000;
 QString NameFor(const QString& key) {
   const QByteArray digest =
       QCryptographicHash::hash(QDir::cleanPath(key).toUtf8(), QCryptographicHash::Sha256).toHex();
-  return QStringLiteral("calvex-%1-%2").arg(QString::fromLocal8Bit(qgetenv("USER")),
-                                             QString::fromLatin1(digest.left(24)));
+  return QStringLiteral("calvex-%1-%2")
+      .arg(QString::fromLocal8Bit(qgetenv("USER")), QString::fromLatin1(digest.left(24)));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 
 namespace calvex::test {
 
-TempDataHome::TempDataHome() : old_(qgetenv("XDG_DATA_HOME")), had_old_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+TempDataHome::TempDataHome()
+    : old_(qgetenv("XDG_DATA_HOME")), had_old_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
   qputenv("XDG_DATA_HOME", dir_.path().toLocal8Bit());
 }
 
@@ -51,7 +52,8 @@ bool TempDataHome::Exists(const QString& name) const {
 }
 
 MessageRecorder::MessageRecorder() {
-  SetMessageHook([this](const QString& text, const QString& title) { shown.emplace_back(text, title); });
+  SetMessageHook(
+      [this](const QString& text, const QString& title) { shown.emplace_back(text, title); });
 }
 MessageRecorder::~MessageRecorder() { SetMessageHook({}); }
 
@@ -72,10 +74,12 @@ void Click(QWidget* widget) {
 
 bool ShowsHand(QWidget* widget) {
   QTest::mouseMove(widget, widget->rect().center());
-  QMouseEvent move(QEvent::MouseMove, QPointF(widget->rect().center()), widget->mapToGlobal(QPointF(widget->rect().center())),
-                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(widget->rect().center()),
+                   widget->mapToGlobal(QPointF(widget->rect().center())), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
   if (widget->isEnabled()) QApplication::sendEvent(widget, &move);
-  return widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor;
+  return widget->testAttribute(Qt::WA_SetCursor) &&
+         widget->cursor().shape() == Qt::PointingHandCursor;
 }
 
 void ProcessDeferred() {
@@ -101,9 +105,11 @@ int main(int argc, char** argv) {
   if (listing) return RUN_ALL_TESTS();
   // The offscreen platform cannot raise windows and says so every time; that is no finding.
   static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (!text.contains(QLatin1String("does not support raise()"))) previous(type, context, text);
-  });
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.contains(QLatin1String("does not support raise()")))
+          previous(type, context, text);
+      });
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

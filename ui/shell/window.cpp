@@ -15,8 +15,7 @@ Qt::WindowFlags FlagsFor(WindowKind kind) {
       // A tool window stays out of the task bar; without a parent it is not kept on top.
       return Qt::Tool | Qt::FramelessWindowHint;
     case WindowKind::Tool:
-      return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-             Qt::WindowCloseButtonHint;
+      return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
   }
   return Qt::Window;
 }
@@ -28,7 +27,8 @@ CalvexWindow::CalvexWindow(Windows& windows, WindowKind kind, const char* name, 
   setObjectName(QString::fromLatin1(name));
   setAutoFillBackground(true);
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, kind == WindowKind::Dialog ? QColor(51, 88, 111) : QColor(Qt::white));
+  palette.setColor(QPalette::Window,
+                   kind == WindowKind::Dialog ? QColor(51, 88, 111) : QColor(Qt::white));
   setPalette(palette);
   if (width > 0 && height > 0 && kind != WindowKind::Child) setFixedSize(Px(width), Px(height));
   if (kind == WindowKind::Tool) setAttribute(Qt::WA_DeleteOnClose);

@@ -38,7 +38,8 @@ void Windows::Adopt(std::type_index type, CalvexWindow* window) {
     window->setParent(&client);
     window->setGeometry(client.rect());
   }
-  window->Load();
+  // A load has no failure handling of its own: a failure stops the program with its description.
+  RunOrStop([window] { window->Load(); });
   if (window->Kind() == WindowKind::Child) {
     // A child window shows as soon as it is loaded, and brings up the frame with it.
     window->Resized();
