@@ -43,7 +43,11 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 std::string EncodeFunctions(std::string_view text) {
   std::string encoded(text);
-  for (const auto& rename : kRenames) encoded = ReplaceAll(encoded, rename.name, rename.letters);
+  // Most texts hold no name at all: a pass without a hit costs one search and no new text.
+  for (const auto& rename : kRenames) {
+    if (encoded.find(rename.name) == std::string::npos) continue;
+    encoded = ReplaceAll(encoded, rename.name, rename.letters);
+  }
   return encoded;
 }
 

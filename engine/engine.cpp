@@ -48,10 +48,11 @@ void Clear(Token& token) {
 // folded them into the signs of the numbers, which the final sum adds up.
 constexpr std::array<char, 11> kPassOrder = {'^', '/', '*', 'R', 'S', 'C', 'G', 'P', 'N', 'F', 'Q'};
 
-// What one operator makes of its neighbours' values: the result text, or nothing on an
-// arithmetic failure (an operand or result beyond the range of a double, or an argument outside
-// the operator's domain). Division by zero is handled by the caller, before this.
-std::optional<std::string> Apply(char op, double left, double right) {
+// What one operator makes of its neighbours' values: the result, or nothing on an arithmetic
+// failure (an operand or result beyond the range of a double, or an argument outside the
+// operator's domain). Division by zero is handled by the caller, before this. The result goes into
+// the group as NumberText(value), for the square as PlainNumberText(value).
+std::optional<double> ApplyValue(char op, double left, double right) {
   if (!std::isfinite(left) || !std::isfinite(right)) return std::nullopt;
   double value = 0;
   switch (op) {
@@ -90,14 +91,42 @@ std::optional<std::string> Apply(char op, double left, double right) {
       // The square is taken of the number as its text shows it, to 15 significant digits.
       const double shown = RoundTo15Digits(left);
       value = shown * shown;
-      if (!std::isfinite(value)) return std::nullopt;
-      return PlainNumberText(value);
+      break;
     }
     default:
       return std::nullopt;
   }
   if (!std::isfinite(value)) return std::nullopt;
-  return NumberText(value);
+  return value;
+}
+
+// The text form of ApplyValue, as Reduce splices it.
+std::optional<std::string> Apply(char op, double left, double right) {
+  const auto value = ApplyValue(op, left, right);
+  if (!value) return std::nullopt;
+  return op == 'Q' ? PlainNumberText(*value) : NumberText(*value);
+}
+
+// "R" and "Q" read only their left neighbour and consume only that one.
+bool IsLeftOnly(char op) { return op == 'R' || op == 'Q'; }
+
+// The bit of an operator's pass in Engine::passes_, 0 for a character without a pass.
+constexpr std::array<unsigned, 256> MakePassBits() {
+  std::array<unsigned, 256> bits{};
+  for (std::size_t pass = 0; pass < kPassOrder.size(); ++pass) {
+    bits[static_cast<unsigned char>(kPassOrder[pass])] = 1u << pass;
+  }
+  return bits;
+}
+constexpr std::array<unsigned, 256> kPassBits = MakePassBits();
+
+// What LeadingNumber reads from a sign followed by number characters: the sign counts only when
+// the characters begin with a digit, directly or after the point («-.» reads as 0, «-0» as -0).
+double SignedValue(char sign, std::string_view digits) {
+  const double value = LeadingNumber(digits);
+  if (sign != '-') return value;
+  const bool any_digit = !digits.empty() && (digits[0] != '.' || (digits.size() > 1 && digits[1] != '.'));
+  return any_digit ? -value : value;
 }
 
 }  // namespace
@@ -125,6 +154,7 @@ std::string StripSpaces(std::string_view text) {
 Engine::Engine(MessageBox message_box) : message_box_(std::move(message_box)) {}
 
 void Engine::Tokenize() {
+  dirty_tokens_ = kTokenSlots;
   for (int s = 1; s <= kTokenSlots; ++s) {
     Clear(Tokens[s]);
     Clear(raw_tokens_[s]);
@@ -176,7 +206,7 @@ void Engine::Tokenize() {
     } else if (IsSign(next) && raw(j + 2).Kind == kNumber) {
       // Two signs combine into one ("--" is "+", "-+" is "-") only in front of a number.
       out.Kind = kNumber;
-      out.Text = slot.Text == next.Text ? "" : "-";
+      out.Text.assign(slot.Text == next.Text ? 0 : 1, '-');
       out.Text += raw(j + 2).Text;
       j += 3;
     } else {
@@ -243,7 +273,7 @@ void Engine::SpliceResult(int slot, std::string result) {
   // "R" and "Q" read only their left neighbour and consume only that one: whatever follows them
   // stays in the group, so «9R+1» is 4. Every other operator takes its left neighbour, itself and
   // its right neighbour, whichever of the two it reads.
-  const bool left_only = Tokens[slot].Text == "R" || Tokens[slot].Text == "Q";
+  const bool left_only = Tokens[slot].Text.size() == 1 && IsLeftOnly(Tokens[slot].Text[0]);
   const int first = slot > 1 ? slot - 1 : slot;
   const int last = std::min(left_only ? slot : slot + 1, count);
   const int removed = last - first;
@@ -301,19 +331,51 @@ void Engine::FindInnermostGroup() {
 
 std::string Engine::Evaluate(std::string_view expression) {
   ErrorFlag = false;
-  WorkText = StripSpaces(expression);
-  // Upper-case ASCII only: the process locale must not decide which bytes count as letters.
-  for (char& c : WorkText) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  group_end_ = GroupEnd::kNone;
+  // The text is written into WorkText in place; a text that lies inside WorkText is copied first.
+  const auto* work_begin = WorkText.data();
+  if (expression.data() >= work_begin && expression.data() < work_begin + WorkText.capacity()) {
+    return Evaluate(std::string(expression));
   }
+
+  // One pass drops the blanks, upper-cases, checks the characters and counts the brackets.
+  // Upper-case ASCII only: the process locale must not decide which bytes count as letters.
+  WorkText.resize(expression.size());
+  char* out = WorkText.data();
+  bool stranger = false;
+  std::size_t opened = 0;
+  std::size_t closed = 0;
+  bool close_before_open = false;
+  for (const char raw : expression) {
+    if (raw == ' ') continue;
+    const char c = raw >= 'a' && raw <= 'z' ? static_cast<char>(raw - 'a' + 'A') : raw;
+    *out++ = c;
+    stranger |= !In(kAlphabet, c);
+    if (c == '(') {
+      ++opened;
+    } else if (c == ')') {
+      close_before_open |= closed >= opened;
+      ++closed;
+    }
+  }
+  WorkText.resize(static_cast<std::size_t>(out - WorkText.data()));
   if (WorkText.empty()) return std::string(kErrEmpty);
 
   // After a refused character the box has told the user; the result is the empty text, never
-  // the text of some earlier, unrelated failure.
-  CheckCharacters();
-  if (ErrorFlag) return {};
-  CheckBrackets();
-  if (ErrorFlag) return ErrorText;
+  // the text of some earlier, unrelated failure. At most one box per evaluation.
+  if (stranger) {
+    ErrorFlag = true;
+    if (message_box_) message_box_(kInvalidCharacterText, kInvalidCharacterTitle);
+    return {};
+  }
+  if (close_before_open) {
+    Fail(kErrMissingOpen);
+    return ErrorText;
+  }
+  if (opened != closed) {
+    Fail(kErrMissingClose);
+    return ErrorText;
+  }
 
   // Text left unevaluated by an arithmetic failure goes back into the expression and is read
   // again by every group around it. The characters read are bounded to a fixed allowance plus 64
@@ -330,11 +392,11 @@ std::string Engine::Evaluate(std::string_view expression) {
       return false;
     }
     read_allowance -= group.size();
-    ResultText.assign(group);
-    Tokenize();
-    if (ErrorFlag) return false;
-    Reduce();
-    return !ErrorFlag;
+    return EvaluateGroup(group);
+  };
+  const auto finish = [&](const std::string& result) {
+    ShowLastGroup();
+    return result;
   };
 
   // The innermost group is always the last "(" before the first ")", so the groups are evaluated
@@ -346,12 +408,15 @@ std::string Engine::Evaluate(std::string_view expression) {
   std::string& done = done_;
   done.clear();
   open_positions_.clear();
-  for (std::size_t i = 0; i < WorkText.size();) {
-    const std::size_t bracket = std::min(WorkText.find_first_of("()", i), WorkText.size());
-    done.append(WorkText, i, bracket - i);
+  const char* const text = WorkText.data();
+  const std::size_t size = WorkText.size();
+  for (std::size_t i = 0; i < size;) {
+    std::size_t bracket = i;
+    while (bracket < size && text[bracket] != '(' && text[bracket] != ')') ++bracket;
+    done.append(text + i, bracket - i);
     i = bracket;
-    if (i == WorkText.size()) break;
-    if (WorkText[i] == '(') {
+    if (i == size) break;
+    if (text[i] == '(') {
       open_positions_.push_back(done.size());
       done += '(';
       ++i;
@@ -365,18 +430,236 @@ std::string Engine::Evaluate(std::string_view expression) {
     if (!evaluate_group(std::string_view(done).substr(open + 1))) {
       done.append(WorkText, i);
       WorkText.swap(done);
-      return ErrorText;
+      return finish(ErrorText);
     }
     // A result joins the characters around it: «2(3)» reads on as «23», «3(0-2)» as «3-2».
     done.resize(open);
-    done += ResultText;
+    if (group_end_ == GroupEnd::kResult) {
+      done.append(result_, result_length_);
+    } else {
+      done += group_;
+    }
     ++i;
   }
   OpenPos = 0;
   ClosePos = 0;
   WorkText.swap(done);
-  if (!evaluate_group(WorkText)) return ErrorText;
+  if (!evaluate_group(WorkText)) return finish(ErrorText);
+  ShowLastGroup();
   return ResultText;
+}
+
+bool Engine::EvaluateGroup(std::string_view group) {
+  group_.assign(group);
+  if (!TokenizeGroup()) {
+    // A refused group ends the evaluation: the steps' own Tokenize reports the failure and
+    // leaves Tokens as they show it.
+    group_end_ = GroupEnd::kTokenizeError;
+    ResultText = group_;
+    Tokenize();
+    return false;
+  }
+  ReduceGroup();
+  return !ErrorFlag;
+}
+
+bool Engine::TokenizeGroup() {
+  // Phase 1 as in Tokenize: runs of number characters and single operator characters into raw
+  // slots. Inside Evaluate a group holds nothing else, so a run is one stretch of the text.
+  int p = 1;
+  raw_slots_[1].kind = kFree;
+  const char* const text = group_.data();
+  const std::size_t size = group_.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = text[i];
+    Slot& slot = raw_slots_[p];
+    if (In(kNumberChars, c)) {
+      if (slot.kind != kNumber) {
+        slot.kind = kNumber;
+        slot.begin = i;
+        slot.length = 0;
+      }
+      ++slot.length;
+    } else {
+      if (slot.kind != kFree) ++p;
+      if (p > kTokenSlots) return false;
+      raw_slots_[p].kind = kOperator;
+      raw_slots_[p].op = c;
+      if (++p > kTokenSlots) return false;
+      raw_slots_[p].kind = kFree;
+    }
+  }
+
+  // Phase 2 as in Tokenize: fold every sign into the number after it.
+  const auto is_sign = [](const Slot& slot) {
+    return slot.kind == kOperator && (slot.op == '+' || slot.op == '-');
+  };
+  static const Slot kFreeSlot{};
+  const auto raw = [&](int j) -> const Slot& { return j <= p ? raw_slots_[j] : kFreeSlot; };
+  const auto digits = [&](const Slot& slot) { return std::string_view(text + slot.begin, slot.length); };
+  int count = 0;
+  unsigned passes = 0;
+  for (int j = 1; j <= p;) {
+    const Slot& slot = raw_slots_[j];
+    const Slot& next = raw(j + 1);
+    if (j == 1 && slot.kind == kOperator && slot.op != '-') return false;
+    Slot& out = slots_[count + 1];
+    if (!is_sign(slot)) {
+      if (slot.kind == kNumber) {
+        out.kind = kNumber;
+        out.text = SlotText::kDigits;
+        out.sign = 0;
+        out.begin = slot.begin;
+        out.length = slot.length;
+        out.value = LeadingNumber(digits(slot));
+      } else {
+        out.kind = kOperator;
+        out.text = slot.kind == kOperator ? SlotText::kOperator : SlotText::kEmpty;
+        out.op = slot.op;
+        out.value = 0;
+        if (slot.kind == kOperator) passes |= kPassBits[static_cast<unsigned char>(slot.op)];
+      }
+      j += 1;
+    } else {
+      const Slot* number = nullptr;
+      char sign = slot.op;
+      if (next.kind == kNumber) {
+        number = &next;
+        j += 2;
+      } else if (is_sign(next) && raw(j + 2).kind == kNumber) {
+        // Two signs combine into one ("--" is "+", "-+" is "-") only in front of a number.
+        number = &raw(j + 2);
+        sign = slot.op == next.op ? 0 : '-';
+        j += 3;
+      } else {
+        return false;
+      }
+      out.kind = kNumber;
+      out.text = SlotText::kDigits;
+      out.sign = sign;
+      out.begin = number->begin;
+      out.length = number->length;
+      out.value = SignedValue(sign, digits(*number));
+    }
+    ++count;
+  }
+  slot_count_ = count;
+  passes_ = passes;
+  return true;
+}
+
+void Engine::ReduceGroup() {
+  int count = slot_count_;
+  const auto value_at = [&](int s) { return s >= 1 && s <= count ? slots_[s].value : 0.0; };
+  const auto unevaluated = [&] {
+    slot_count_ = count;
+    group_end_ = GroupEnd::kUnevaluated;
+  };
+  for (std::size_t pass = 0; pass < kPassOrder.size(); ++pass) {
+    if ((passes_ & (1u << pass)) == 0) continue;
+    const char op = kPassOrder[pass];
+    // Everything before the operator just applied is a number or another operator, so the
+    // search for the next one goes on from there.
+    int s = 1;
+    while (true) {
+      while (s <= count && !(slots_[s].text == SlotText::kOperator && slots_[s].op == op)) ++s;
+      if (s > count) break;
+      const double left = value_at(s - 1);
+      const double right = value_at(s + 1);
+      if (op == '/' && right == 0) {
+        slot_count_ = count;
+        group_end_ = GroupEnd::kDivision;
+        Fail(kErrDivision);
+        return;
+      }
+      const auto result = ApplyValue(op, left, right);
+      if (!result) return unevaluated();
+      const int first = s > 1 ? s - 1 : s;
+      const int last = std::min(IsLeftOnly(op) ? s : s + 1, count);
+      const int removed = last - first;
+      Slot& target = slots_[first];
+      target.text = op == 'Q' ? SlotText::kPlainNumber : SlotText::kNumber;
+      target.number = *result;
+      target.value = NumberTextValue(*result);
+      for (int t = first + 1; t + removed <= count; ++t) slots_[t] = slots_[t + removed];
+      count -= removed;
+      s = first + 1;
+    }
+  }
+  slot_count_ = count;
+
+  // What remains are numbers (and perhaps the empty end token, worth 0): add them up exactly in
+  // fixed point. The total is written out and read back once more, as every result is.
+  Slot& first = slots_[1];
+  std::optional<Fixed> rounded;
+  if (count > 1) {
+    Fixed total;
+    for (int s = 1; s <= count; ++s) {
+      const auto term = TryCurrencyRound(slots_[s].value);
+      const auto sum = term ? TryFixedAdd(total, *term) : std::nullopt;
+      if (!sum) return unevaluated();
+      total = *sum;
+    }
+    first.text = SlotText::kFixed;
+    first.fixed = total;
+    // Below 1E+15 ten-thousandths the text of a sum reads back and rounds to the sum itself.
+    constexpr std::int64_t kExactSum = 1'000'000'000'000'000;
+    rounded = total.ten_thousandths > -kExactSum && total.ten_thousandths < kExactSum
+                  ? total
+                  : TryCurrencyRound(LeadingNumber(NumberText(total)));
+  } else {
+    rounded = TryCurrencyRound(first.value);
+  }
+  if (!rounded) return unevaluated();
+  first.text = SlotText::kFixed;
+  first.fixed = *rounded;
+  result_length_ = WriteFixedText(*rounded, result_);
+  group_end_ = GroupEnd::kResult;
+}
+
+void Engine::ShowLastGroup() {
+  switch (group_end_) {
+    case GroupEnd::kNone:
+    case GroupEnd::kTokenizeError:
+      return;
+    case GroupEnd::kResult:
+      ResultText.assign(result_, result_length_);
+      break;
+    case GroupEnd::kUnevaluated:
+    case GroupEnd::kDivision:
+      ResultText = group_;
+      break;
+  }
+  for (int s = 1; s <= slot_count_; ++s) {
+    const Slot& slot = slots_[s];
+    Token& token = Tokens[s];
+    token.Kind = slot.kind;
+    switch (slot.text) {
+      case SlotText::kDigits:
+        token.Text.clear();
+        if (slot.sign != 0) token.Text += slot.sign;
+        token.Text.append(group_, slot.begin, slot.length);
+        break;
+      case SlotText::kOperator:
+        token.Text.assign(1, slot.op);
+        break;
+      case SlotText::kEmpty:
+        token.Text.clear();
+        break;
+      case SlotText::kNumber:
+        token.Text = NumberText(slot.number);
+        break;
+      case SlotText::kPlainNumber:
+        token.Text = PlainNumberText(slot.number);
+        break;
+      case SlotText::kFixed:
+        token.Text = NumberText(slot.fixed);
+        break;
+    }
+  }
+  for (int s = slot_count_ + 1; s <= dirty_tokens_; ++s) Clear(Tokens[s]);
+  dirty_tokens_ = slot_count_;
+  TokenCount = slot_count_;
 }
 
 void Engine::Fail(std::string_view error_text) {

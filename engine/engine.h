@@ -111,7 +111,8 @@ class Engine {
 
   void SetMessageBox(MessageBox message_box) { message_box_ = std::move(message_box); }
 
-  // Module-level state of the engine, shared by every caller.
+  // Module-level state of the engine, shared by every caller. After an Evaluate, ResultText,
+  // Tokens and TokenCount describe the last group it evaluated, as the steps above leave them.
   bool ErrorFlag = false;
   std::string ErrorText;
   std::string WorkText;
@@ -123,12 +124,51 @@ class Engine {
   int TokenCount = 0;
 
  private:
+  // Evaluate's own token list: what Tokens would hold, as positions into group_ and numbers
+  // instead of strings, so that a group costs no allocation and no number is written out and
+  // read back as text.
+  enum class SlotText : std::uint8_t {
+    kDigits,       // the group's characters at [begin, begin + length), after an optional sign
+    kOperator,     // the operator character op
+    kEmpty,        // the empty end token
+    kNumber,       // NumberText(number), a result of an operator
+    kPlainNumber,  // PlainNumberText(number), a result of the square
+    kFixed,        // NumberText(fixed), a group's sum
+  };
+  struct Slot {
+    std::int16_t kind = 0;  // as Token::Kind
+    SlotText text = SlotText::kEmpty;
+    char op = 0;
+    char sign = 0;  // '+', '-' or none, in front of the digits
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    double number = 0;
+    Fixed fixed;
+    double value = 0;  // what LeadingNumber reads from the slot's text
+  };
+  // How the last group of an Evaluate ended, which decides what Tokens and ResultText show.
+  enum class GroupEnd : std::uint8_t { kNone, kTokenizeError, kUnevaluated, kDivision, kResult };
+
   void Fail(std::string_view error_text);
+  bool EvaluateGroup(std::string_view group);
+  bool TokenizeGroup();
+  void ReduceGroup();
+  void ShowLastGroup();
 
   MessageBox message_box_;
   std::array<Token, kTokenSlots + 1> raw_tokens_{};  // Tokenize's scratch list
   std::string done_;                                 // Evaluate's text before its position
   std::vector<std::size_t> open_positions_;          // the "(" still open in done_
+
+  std::string group_;  // the group being evaluated, which slots_ point into
+  std::array<Slot, kTokenSlots + 1> raw_slots_{};
+  std::array<Slot, kTokenSlots + 1> slots_{};
+  int slot_count_ = 0;
+  unsigned passes_ = 0;  // which operator passes the group needs, one bit per pass
+  GroupEnd group_end_ = GroupEnd::kNone;
+  char result_[24] = {};  // the last group's result text
+  std::size_t result_length_ = 0;
+  int dirty_tokens_ = kTokenSlots;  // Tokens past this slot are known to be free
 };
 
 }  // namespace calvex

@@ -330,6 +330,59 @@ TEST(Evaluate, OnePassMatchesRescanningTheWholeText) {
   EXPECT_GT(results, 3000);  // the comparison covers plenty of successful evaluations
 }
 
+// Random expressions made of numbers of every length (up to 17 digits, a point anywhere),
+// operators and brackets, so that results of every size, the exponent form among them, are
+// spliced back and read again.
+std::string RandomNumberExpression(std::mt19937& random) {
+  static constexpr std::string_view kOperators = "+-*/^RSCGPNFQ+-*/";
+  std::uniform_int_distribution<int> parts(1, 12);
+  std::uniform_int_distribution<int> digits(1, 17);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<std::size_t> pick(0, kOperators.size() - 1);
+  std::string expr;
+  int open = 0;
+  for (int part = parts(random); part > 0; --part) {
+    while (percent(random) < 25) {
+      expr += '(';
+      ++open;
+    }
+    const int length = digits(random);
+    const int point = percent(random) < 60 ? percent(random) % (length + 1) : -1;
+    for (int d = 0; d < length; ++d) {
+      if (d == point) expr += '.';
+      expr += static_cast<char>('0' + digit(random));
+    }
+    while (open > 0 && percent(random) < 30) {
+      expr += ')';
+      --open;
+    }
+    if (part > 1) expr += kOperators[pick(random)];
+  }
+  expr.append(static_cast<std::size_t>(open), ')');
+  return expr;
+}
+
+// After an Evaluate the step state shows the last group evaluated exactly as the steps leave it:
+// its text or result, and its token list down to the free slots.
+TEST(Evaluate, LeavesTheStepStateOfTheLastGroup) {
+  std::mt19937 random(13);
+  Engine fast;
+  Engine literal;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string expr = i % 2 ? RandomExpression(random) : RandomNumberExpression(random);
+    SCOPED_TRACE(expr);
+    const std::string want = EvaluateByRescanning(literal, expr);
+    ASSERT_EQ(fast.Evaluate(expr), want);
+    ASSERT_EQ(fast.ResultText, literal.ResultText);
+    ASSERT_EQ(fast.TokenCount, literal.TokenCount);
+    for (int s = 1; s <= kTokenSlots; ++s) {
+      ASSERT_EQ(fast.Tokens[s].Kind, literal.Tokens[s].Kind) << "slot " << s;
+      ASSERT_EQ(fast.Tokens[s].Text, literal.Tokens[s].Text) << "slot " << s;
+    }
+  }
+}
+
 // The number of groups is not limited and positions are not 16-bit: a million characters with a
 // hundred thousand nested groups, each adding 1 to the one inside it.
 TEST(Evaluate, LargeNestedExpression) {

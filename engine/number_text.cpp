@@ -2,7 +2,9 @@
 // the decimal point, whatever the process locale says, so nothing here may use printf, strtod or
 // streams: only std::from_chars / std::to_chars and hand-written digit handling.
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -110,7 +112,59 @@ std::string FormatDouble(double value, bool zero_before_point) {
 
 }  // namespace
 
+namespace {
+
+// Exact powers of ten: every one up to 1E22 is a double without rounding.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLargestExactPower = 22;
+constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+
+// The common short numbers of the engine's token texts, read without building a text for
+// from_chars: at most 19 significant digits whose integer and power of ten are both exact doubles,
+// so one multiplication or division gives the correctly rounded value, the one from_chars gives.
+// Nothing when the text needs the general reading (blanks, an exponent, long or extreme numbers).
+std::optional<double> ShortLeadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int point_shift = 0;  // digits after the point that went into the mantissa
+  bool any_digit = false;
+  bool after_point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsDigit(c)) {
+      any_digit = true;
+      if (mantissa == 0 && c == '0') {
+        if (after_point) ++point_shift;
+        continue;
+      }
+      if (++significant > 19) return std::nullopt;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (after_point) ++point_shift;
+    } else if (c == '.' && !after_point) {
+      after_point = true;
+    } else {
+      break;
+    }
+  }
+  if (i < text.size() && (IsIgnoredSpace(text[i]) || IsExponentLetter(text[i]))) {
+    return std::nullopt;
+  }
+  if (!any_digit) return 0.0;
+  if (mantissa == 0) return negative ? -0.0 : 0.0;
+  if (mantissa > kExactMantissa || point_shift > kLargestExactPower) return std::nullopt;
+  const double value = static_cast<double>(mantissa) / kExactPowers[point_shift];
+  return negative ? -value : value;
+}
+
+}  // namespace
+
 double LeadingNumber(std::string_view text) {
+  if (const auto value = ShortLeadingNumber(text)) return *value;
   // The value is 0.<significant> times ten to the power decimal_exponent. At most this many
   // significant digits are kept; any non-zero digit dropped beyond them is stood for by a final
   // "1", which keeps the correctly rounded double exactly where the full text would put it
@@ -194,28 +248,40 @@ std::string NumberText(double value) { return FormatDouble(value, false); }
 std::string PlainNumberText(double value) { return FormatDouble(value, true); }
 
 std::string NumberText(Fixed value) {
+  char buffer[kFixedTextCapacity];
+  return std::string(buffer, WriteFixedText(value, buffer));
+}
+
+std::size_t WriteFixedText(Fixed value, char* out) {
   const bool negative = value.ten_thousandths < 0;
   // Work on the magnitude as unsigned so that the most negative count has one too.
   std::uint64_t magnitude = static_cast<std::uint64_t>(value.ten_thousandths);
   if (negative) magnitude = ~magnitude + 1;
-  const std::uint64_t whole = magnitude / kTenThousand;
+  if (magnitude == 0) {
+    out[0] = '0';
+    return 1;
+  }
+  std::uint64_t whole = magnitude / kTenThousand;
   std::uint64_t fraction = magnitude % kTenThousand;
-  if (magnitude == 0) return "0";
 
-  std::string text = negative ? "-" : "";
-  if (whole > 0) text += std::to_string(whole);
+  // Digits are written backwards from the end of a scratch area, then moved to the front.
+  char scratch[kFixedTextCapacity];
+  char* end = scratch + sizeof scratch;
+  char* p = end;
   if (fraction > 0) {
     int decimals = 4;
     while (fraction % 10 == 0) {
       fraction /= 10;
       --decimals;
     }
-    const std::string digits = std::to_string(fraction);
-    text += '.';
-    text.append(static_cast<std::size_t>(decimals) - digits.size(), '0');
-    text += digits;
+    for (; decimals > 0; --decimals, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
+    *--p = '.';
   }
-  return text;
+  for (; whole > 0; whole /= 10) *--p = static_cast<char>('0' + whole % 10);
+  if (negative) *--p = '-';
+  const auto length = static_cast<std::size_t>(end - p);
+  std::copy(p, end, out);
+  return length;
 }
 
 std::optional<Fixed> TryCurrencyRound(double value) {
@@ -288,8 +354,53 @@ std::int16_t RoundToInteger(double value) {
   return static_cast<std::int16_t>(rounded);
 }
 
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// The value of the text to_chars writes for a double with 15 significant digits, worked out with
+// integers instead: |value| times a power of ten is made a 15-digit integer, rounded exactly (an
+// exact halfway case to the even neighbour, as to_chars does), and divided back by that power,
+// which both being exact doubles makes correctly rounded, as from_chars reads it. Nothing outside
+// 1E-05 to 1E+15, where the power of ten would not be exact or the product not fit 128 bits.
+std::optional<double> ExactRoundTo15Digits(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased_exponent == 0 || biased_exponent == 0x7ff) return std::nullopt;
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  // |value| = mantissa * 2^-shift.
+  const int shift = 1075 - biased_exponent;
+  if (shift < 1 || shift > 120) return std::nullopt;
+  // The power of ten of the first digit is this estimate or one more; the tests below decide.
+  const int estimate = static_cast<int>(std::floor((52 - shift) * 0.30102999566398120));
+  constexpr std::uint64_t kSmallest15Digits = 100000000000000;
+  constexpr std::uint64_t kSmallest16Digits = 1000000000000000;
+  for (int scale = 14 - estimate; scale >= 14 - estimate - 1; --scale) {
+    if (scale < 0 || scale > 19) return std::nullopt;
+    const Wide scaled = Wide{mantissa} * static_cast<std::uint64_t>(kExactPowers[scale]);
+    const auto whole = static_cast<std::uint64_t>(scaled >> shift);
+    if (whole >= kSmallest16Digits) continue;
+    if (whole < kSmallest15Digits) return std::nullopt;
+    const Wide rest = scaled & ((Wide{1} << shift) - 1);
+    const Wide half = Wide{1} << (shift - 1);
+    const bool up = rest > half || (rest == half && (whole & 1) != 0);
+    const double rounded = static_cast<double>(whole + (up ? 1 : 0)) / kExactPowers[scale];
+    return value < 0 ? -rounded : rounded;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+double NumberTextValue(double value) {
+  if (value == 0) return 0.0;  // "0", whatever the sign
+  if (const auto rounded = ExactRoundTo15Digits(value)) return *rounded;
+  return LeadingNumber(NumberText(value));
+}
+
 double RoundTo15Digits(double value) {
   if (!std::isfinite(value) || value == 0) return value;
+  if (const auto rounded = ExactRoundTo15Digits(value)) return *rounded;
   std::array<char, 32> buffer{};
   const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                        std::chars_format::scientific, 14);

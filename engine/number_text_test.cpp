@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
+#include "engine/number_text_internal.h"
 
 namespace calvex {
 namespace {
@@ -119,6 +123,80 @@ TEST(NumberText, ReadsBackToFifteenDigits) {
     ASSERT_LE(std::abs(back - value), std::abs(value) * 5.1e-15);
     ASSERT_EQ(NumberText(back), text);
     ASSERT_EQ(LeadingNumber(PlainNumberText(value)), back);
+  }
+}
+
+// What to_chars and from_chars make of a value at 15 significant digits, the definition the
+// faster integer rounding must match.
+double RoundTo15DigitsByText(double value) {
+  char buffer[32];
+  const auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+  double rounded = value;
+  std::from_chars(buffer, written.ptr, rounded);
+  return rounded;
+}
+
+// Values from every part of the range, with many that sit exactly halfway between two 15-digit
+// texts (an integer of 15 digits plus a half, a quarter or an eighth) and results of arithmetic.
+std::vector<double> ValuesToRound() {
+  std::mt19937_64 random(515);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-330, 310);
+  std::uniform_int_distribution<std::int64_t> fifteen(100000000000000, 999999999999999);
+  std::uniform_int_distribution<std::int64_t> small(1, 99999);
+  std::vector<double> values = {1e-5, 1e15, 999999999999999.5, 0.1, 0.3, 2.0 / 3, 5e-324,
+                                1.7976931348623157e308, 123456789012345.5, 12345678901234.25};
+  for (int i = 0; i < 30000; ++i) {
+    values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
+    values.push_back(static_cast<double>(fifteen(random)) + 0.5);
+    values.push_back(static_cast<double>(fifteen(random) / 10) + 0.25);
+    values.push_back(static_cast<double>(fifteen(random) / 100) + 0.125);
+    values.push_back(static_cast<double>(small(random)) / static_cast<double>(small(random)));
+    values.push_back(static_cast<double>(small(random)) * 1.0001 / 7);
+  }
+  return values;
+}
+
+// The rounding that the engine uses when it keeps numbers instead of their texts gives what the
+// texts give: RoundTo15Digits as to_chars and from_chars, NumberTextValue as the text read back.
+TEST(NumberText, ValuesKeptWithoutTextMatchTheirTexts) {
+  for (const double magnitude : ValuesToRound()) {
+    for (const double value : {magnitude, -magnitude}) {
+      SCOPED_TRACE(testing::Message() << std::hexfloat << value);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundTo15Digits(value)),
+                std::bit_cast<std::uint64_t>(RoundTo15DigitsByText(value)));
+      if (!std::isfinite(value)) continue;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(NumberTextValue(value)),
+                std::bit_cast<std::uint64_t>(LeadingNumber(NumberText(value))));
+    }
+  }
+}
+
+// Short digit texts, which LeadingNumber reads without building a text, read as from_chars reads
+// them: the correctly rounded double, -0 for a negative zero.
+TEST(LeadingNumber, ShortTextsReadAsFromChars) {
+  std::mt19937 random(99);
+  std::uniform_int_distribution<int> length(1, 24);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> percent(0, 99);
+  for (int i = 0; i < 100000; ++i) {
+    std::string text = percent(random) < 30 ? "-" : "";
+    const int digits = length(random);
+    const int point = percent(random) < 70 ? percent(random) % (digits + 1) : -1;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      // Mostly zeros in some texts, to reach leading and trailing zeros and zero itself.
+      text += static_cast<char>('0' + (i % 3 == 0 && percent(random) < 70 ? 0 : digit(random)));
+    }
+    SCOPED_TRACE(text);
+    double want = 0;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(LeadingNumber(text)), std::bit_cast<std::uint64_t>(want));
+    ASSERT_EQ(LeadingNumber(text + "*2"), want);
+    if (text.find('.') != std::string::npos) {
+      ASSERT_EQ(LeadingNumber(text + ".5"), want);  // a second point ends the number
+    }
   }
 }
 
