@@ -24,7 +24,7 @@ constexpr Look kEqualsLook{"Arial", 8.25, false, false, kBlack, kTransparent, kC
 
 // The ruled picture comes first so that everything else lies on top of it.
 constexpr Control kHlib[] = {
-    {"Image2", Kind::Image, 1320, 600, 6630, 4485, "steps_paper"},
+    {"Image2", Kind::Image, 1320, 600, 6630, 4485, "ruled_paper"},
     {"Picture2", Kind::Panel, 0, 0, 8295, 495, "", {.back = kBarGrey}},
     {"newer", Kind::LabelButton, 240, 120, 1095, 255, "ShowSteps", kBarLook, "Simplify Equation",
      "Picture2", true, false},
