@@ -3,6 +3,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <algorithm>
 
 #include "store/store.h"
 #include "ui/library/form1.h"
@@ -149,6 +150,10 @@ QPlainTextEdit* BuildVariablesBox(QWidget* window, const Control& row) {
 
 Form2::Form2(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form2") {
   BuildControls(this, kForm2);
+  // At its width the hint takes three lines of Arial 12, a little more than its 735 twips; it
+  // grows rather than cut "Continue." in half.
+  auto* hint = Child<QLabel>(this, "Label7");
+  hint->resize(hint->width(), std::max(hint->height(), hint->heightForWidth(hint->width())));
   Text3 = BuildVariablesBox(this, kText3);
   Picture2 = Child(this, "Picture2");
   cont1 = Child<LabelButton>(this, "cont1");

@@ -149,6 +149,20 @@ TEST_F(LibraryTest, TheWindowsKeepTheirLayout) {
   EXPECT_EQ(confirm.Label2->toolTip(), "Cancel action");
 }
 
+// A caption that wraps shows all its lines: none is cut off at the bottom of its label.
+TEST_F(LibraryTest, NoCaptionIsCutOff) {
+  OpenLibrary({});
+  const std::initializer_list<QWidget*> windows = {
+      &windows_->Get<Form1>(), &windows_->Show<Form2>(), &windows_->Show<Form3>()};
+  for (QWidget* window : windows) {
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+      if (!label->wordWrap() || label->frameWidth() > 0 || label->text().isEmpty()) continue;
+      EXPECT_LE(label->heightForWidth(label->width()), label->height())
+          << window->objectName().toStdString() << "." << label->objectName().toStdString();
+    }
+  }
+}
+
 // A selection reads the record afresh and shows its texts without the blanks around them, the
 // variable lines as lines.
 TEST_F(LibraryTest, SelectingATitleShowsItsRecord) {
