@@ -60,7 +60,7 @@ constexpr const char* kTitleNames[LibraryCapacity] = {"lbl1",  "lbl2",  "lbl3", 
                                                       "lbl11", "lbl12", "lbl13", "lbl14", "lbl15"};
 
 constexpr Control TitleRow(int k) {
-  // lbl6 and lbl7 were drawn 15 twips narrower than the others; the layout keeps that.
+  // Not a slip: lbl6 and lbl7 are 15 twips narrower than the others.
   const int width = (k == 6 || k == 7) ? 1680 : 1695;
   return {kTitleNames[k - 1], Kind::LabelButton, 240, 300 * k, width, 255, "", kTitleLook, "",
           "Picture1"};
@@ -116,13 +116,11 @@ Form1::Form1(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form1
 }
 
 void Form1::Load() {
-  RunOrStop([this] {
-    const std::vector<EquationRecord> records = ReadAllRecords();
-    for (size_t i = 0; i < lbl.size(); ++i) {
-      lbl[i]->SetCaption(i < records.size() ? FieldText(records[i].Title) : QString());
-    }
-    box1->setText(QString::number(NextFreeEntry(records)));
-  });
+  const std::vector<EquationRecord> records = ReadAllRecords();
+  for (size_t i = 0; i < lbl.size(); ++i) {
+    lbl[i]->SetCaption(i < records.size() ? FieldText(records[i].Title) : QString());
+  }
+  box1->setText(QString::number(NextFreeEntry(records)));
 }
 
 void Form1::Unload() { windows().Unload<MessBox2>(); }

@@ -112,12 +112,11 @@ MessBox2::MessBox2(Windows& windows)
           [this] { RunOrStop([this] { HandOverToSimplify(); }); });
 }
 
-QLineEdit* MessBox2::AddSlot() {
+void MessBox2::AddSlot() {
   auto* slot = new QLineEdit(this);
   slot->setObjectName(Indexed("Text1", static_cast<int>(slots_.size())));
   slot->hide();
   slots_.push_back(slot);
-  return slot;
 }
 
 void MessBox2::Load() {

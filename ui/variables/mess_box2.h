@@ -22,7 +22,7 @@ QStringList DisplayedLines(QPlainTextEdit& box);
 class MessBox2 : public CalvexWindow {
   Q_OBJECT
  public:
-  // The old dialog kept its variables in an array of nine text boxes; more lines get more slots.
+  // The dialog starts with nine variable slots; each variable line beyond them gets one more.
   static constexpr int kSlots = 9;
 
   explicit MessBox2(Windows& windows);
@@ -41,18 +41,18 @@ class MessBox2 : public CalvexWindow {
   int ValuesTaken = 0;
   QString FormulaText;
 
-  QWidget* lblTop;
-  QLabel* lblMessage;     // title, later the stored equation
-  LabelButton* lblClear;  // "Cancel"
-  QLabel* Label2;         // the equation with the values put in
-  QLineEdit* Text2;       // entry box
-  QLineEdit* Text4;       // result box
-  LabelButton* Label1;    // "Next", later "Done"
-  LabelButton* send;      // "Simplify"
-  PictureButton* Image1;
+  QWidget* lblTop = nullptr;
+  QLabel* lblMessage = nullptr;     // title, later the stored equation
+  LabelButton* lblClear = nullptr;  // "Cancel"
+  QLabel* Label2 = nullptr;         // the equation with the values put in
+  QLineEdit* Text2 = nullptr;       // entry box
+  QLineEdit* Text4 = nullptr;       // result box
+  LabelButton* Label1 = nullptr;    // "Next", later "Done"
+  LabelButton* send = nullptr;      // "Simplify"
+  PictureButton* Image1 = nullptr;
 
  private:
-  QLineEdit* AddSlot();
+  void AddSlot();
   void KeepEqualsSign();
   // Accepts the entry as the next value; the last one computes the result.
   void TakeValue();

@@ -130,7 +130,7 @@ TEST_F(MessBox2Test, ComputesAStoredEquation) {
        "4*2",
        "8"},
       Sum("nine variables", 9),
-      Sum("eleven variables, beyond the nine old slots", 11),
+      Sum("eleven variables, beyond the first nine slots", 11),
   };
   for (const Computation& c : cases) {
     SCOPED_TRACE(c.name);
