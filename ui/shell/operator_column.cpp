@@ -1,6 +1,7 @@
 #include "ui/shell/operator_column.h"
 
 #include <QLineEdit>
+#include <string_view>
 
 #include "ui/shell/controls.h"
 #include "ui/shell/guard.h"
@@ -53,22 +54,27 @@ constexpr OperatorButton kColumn[] = {
 constexpr Control kHelp = {"Image14", Kind::Picture, 8205, 5040,        285,
                            270,       "help",        {},   "Quick Help"};
 
-// Appends at the end wherever the caret was, without replacing a selection; an insertion (rather
-// than setting the whole text) keeps the field's undo history.
-void Append(QLineEdit* field, const Insertion& insertion) {
-  field->end(false);
-  field->insert(QString::fromLatin1(insertion.text));
-  field->setCursorPosition(field->text().size() - insertion.caret_back);
-}
+constexpr std::u32string_view kRefusedSigns = U",!@#$%&=\\";
 
 }  // namespace
+
+void AppendToField(QLineEdit* field, const QString& text, int caret_back) {
+  // An insertion, rather than setting the whole text, keeps the field's undo history.
+  field->end(false);
+  field->insert(text);
+  field->setCursorPosition(static_cast<int>(field->text().size()) - caret_back);
+}
+
+bool IsRefusedSign(char32_t key) { return kRefusedSigns.find(key) != kRefusedSigns.npos; }
 
 PictureButton* BuildOperatorColumn(QWidget* window, QLineEdit* field) {
   for (const OperatorButton& button : kColumn) {
     auto* picture = static_cast<PictureButton*>(BuildControl(window, button.picture));
     const Insertion insertion = button.insertion;
-    QObject::connect(picture, &LabelButton::clicked, field,
-                     [field, insertion] { RunOrStop([&] { Append(field, insertion); }); });
+    QObject::connect(picture, &LabelButton::clicked, field, [field, insertion] {
+      RunOrStop(
+          [&] { AppendToField(field, QString::fromLatin1(insertion.text), insertion.caret_back); });
+    });
   }
   return static_cast<PictureButton*>(BuildControl(window, kHelp));
 }

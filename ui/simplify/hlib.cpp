@@ -1,7 +1,6 @@
 #include "ui/simplify/hlib.h"
 
 #include <string>
-#include <string_view>
 
 #include "engine/engine.h"
 #include "ui/shell/guard.h"
@@ -60,10 +59,8 @@ constexpr RowColumn kRowColumns[] = {
 constexpr int kRowTops[Hlib::kRows] = {1990, 2510, 3010, 3520, 4040, 4550};
 constexpr QRgb kRowColours[] = {kDarkRed, kDarkGreen};
 
-// Only the operator buttons may put letters into the field, so function names always arrive
-// whole and bracketed. The signs are a fixed few that the engine refuses; others it refuses too,
-// such as ";", still pass and meet the engine's character check and its message box.
-constexpr std::u32string_view kRefused = U",!@#$%&=\\";
+// "Close" keeps this distance from the frame's right edge when the frame changes width.
+constexpr int kCloseFromRight = 1700;
 
 }  // namespace
 
@@ -114,8 +111,11 @@ Hlib::Hlib(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Hlib") 
 }
 
 char32_t Hlib::FilterKey(char32_t key) {
+  // Only the operator buttons may put letters into the field, so function names always arrive
+  // whole and bracketed. Signs the engine refuses but the filter lets through, such as ";", meet
+  // the engine's character check and its message box.
   const char32_t upper = UpperCase(key);
-  if ((upper >= U'A' && upper <= U'Z') || kRefused.find(upper) != kRefused.npos) return 0;
+  if ((upper >= U'A' && upper <= U'Z') || IsRefusedSign(upper)) return 0;
   return upper;
 }
 
@@ -168,7 +168,7 @@ void Hlib::Activate() { Text1->setFocus(); }
 void Hlib::Resized() {
   const double frame_width = Twips(windows().Frame().width());
   Picture2->resize(Px(frame_width), Picture2->height());
-  closeme->move(Px(frame_width - 1700), closeme->y());
+  closeme->move(Px(frame_width - kCloseFromRight), closeme->y());
 }
 
 void Hlib::showEvent(QShowEvent* event) {

@@ -24,8 +24,6 @@ namespace {
 constexpr char kFirstQuestion[] = "What is the first step for your equation?";
 constexpr char kNextQuestion[] = "What is the next step for your equation?";
 constexpr char kBracketMessage[] = "Wizard will generate your brackets.";
-// Characters the field refuses without a word; brackets are refused with the bracket message.
-constexpr char32_t kSilentlyRefused[] = {',', '!', '@', '#', '$', '%', '&', '=', '\\'};
 
 constexpr QRgb kLinkRed = qRgb(255, 0, 0);
 constexpr Look kQuestionLook{"Arial", 11.25, true, false, kNavy, kTransparent, kLeft, false};
@@ -79,13 +77,6 @@ constexpr RowLayout kRows[Step::kRowCount] = {
     {"Label5", "ed5", 4575, kDarkRed},
 };
 
-bool IsSilentlyRefused(char32_t key) {
-  for (char32_t refused : kSilentlyRefused) {
-    if (key == refused) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") {
@@ -126,10 +117,8 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
 
   // The operator column is shared with the simplify window; its help picture opens our own help.
   Image14 = BuildOperatorColumn(this, Text1);
-  if (Image14) {
-    connect(Image14, &LabelButton::clicked, this,
-            [this] { RunOrStop([this] { this->windows().Show<WizHelp>(); }); });
-  }
+  connect(Image14, &LabelButton::clicked, this,
+          [this] { RunOrStop([this] { this->windows().Show<WizHelp>(); }); });
 
   connect(Text1, &QLineEdit::textChanged, this, [this] {
     for (LabelButton* button : {lblDone, lbl10, lblClear}) button->setEnabled(true);
@@ -149,10 +138,7 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
   connect(Label8, &LabelButton::clicked, this, [this] { RunOrStop([this] { Close(); }); });
 }
 
-void Step::Load() {
-  StepCount = 0;
-  PlaceOnTop();
-}
+void Step::Load() { PlaceOnTop(); }
 
 void Step::Resized() {
   const double frame_width = Twips(windows().Frame().width());
@@ -171,7 +157,7 @@ char32_t Step::FilterKey(char32_t key) {
       ShowBracketMessage();
       return;
     }
-    if (IsSilentlyRefused(upper)) return;
+    if (IsRefusedSign(upper)) return;
     if (upper == kEnterKey) {
       Submit(/*by_next=*/false);
       return;
@@ -237,8 +223,7 @@ void Step::FinishSlide(int row) {
 
 void Step::InsertRow(int row) {
   // Appended whatever the caret's place: a step that comes first is clicked before typing.
-  Text1->setText(Text1->text() + step_texts_[row]->text());
-  Text1->setCursorPosition(static_cast<int>(Text1->text().size()));
+  AppendToField(Text1, step_texts_[row]->text());
 }
 
 void Step::EditRow(int row) {

@@ -40,7 +40,7 @@ class Step : public CalvexWindow {
   LabelButton* lblNext = nullptr;    // "Next >"
   QLabel* Label7 = nullptr;          // the question
   QWidget* Image15 = nullptr;        // the hint below the field
-  PictureButton* Image14 = nullptr;  // quick help; null while the operator column is not built
+  PictureButton* Image14 = nullptr;  // quick help
   QLabel* lblFind = nullptr;         // the row text handed to the edit dialog
   QTimer* Timer1 = nullptr;          // slides the newest caption into place
   QLineEdit* Text1 = nullptr;        // the field

@@ -3,15 +3,13 @@
 #include "ui/shell/drag.h"
 #include "ui/shell/guard.h"
 #include "ui/shell/key_filter.h"
+#include "ui/shell/operator_column.h"
 #include "ui/shell/windows.h"
 #include "ui/wizard/step.h"
 
 namespace calvex {
 
 namespace {
-
-// Unlike the wizard's field, letters and brackets are welcome here: the row is edited as written.
-constexpr char32_t kRefused[] = {',', '!', '@', '#', '$', '%', '&', '=', '\\'};
 
 constexpr QRgb kFieldBack = qRgb(254, 249, 235);
 constexpr Look kTitleLook{"Arial", 9.75, false, false, kWhite, kTransparent, kLeft, false};
@@ -32,11 +30,9 @@ Step2::Step2(Windows& windows) : CalvexWindow(windows, WindowKind::Dialog, "Step
   lblDone = Child<LabelButton>(this, "lblDone");
   Text1 = Child<QLineEdit>(this, "Text1");
   MakeDragHandle(lblTop, this);
+  // Unlike the wizard's field, letters and brackets are welcome here: the row is edited as written.
   FilterKeys(Text1, [](char32_t key) -> char32_t {
-    if (key == kEnterKey) return 0;
-    for (char32_t refused : kRefused) {
-      if (key == refused) return 0;
-    }
+    if (key == kEnterKey || IsRefusedSign(key)) return 0;
     return UpperCase(key);
   });
   // A failure leaves the dialog open; rows already changed keep their new text.

@@ -17,8 +17,6 @@ constexpr int kGrownHeight = 3360;
 constexpr int kGrownFieldTop = 1300;
 constexpr int kGrownNextTop = 2880;
 
-constexpr char kNamePrompt[] = "Enter a Name for your Equation";
-
 constexpr Look kBarTextLook{"Arial", 9.75, false, false, kWhite, kTransparent, kLeft, false};
 constexpr Look kFieldLook{"Arial", 12, false, false, kBlack, kWhite, kCentre, true};
 constexpr Look kEquationLook{"Arial", 11.25, true, false, kWhite, kTransparent, kCentre, false};
@@ -28,7 +26,7 @@ constexpr Look kLinesLook{"Courier New", 12, false, false, kBlack, kWhite, kLeft
 // not reach the bar, or the prompt would drag twice and Cancel would drag at all.
 constexpr Control kTims[] = {
     {"lblTop", Kind::Panel, 0, 0, 9255, 495, "", {.back = kBarGrey}},
-    {"lblStuff", Kind::Label, 240, 120, 3255, 375, kNamePrompt, kBarTextLook},
+    {"lblStuff", Kind::Label, 240, 120, 3255, 375, "Enter a Name for your Equation", kBarTextLook},
     {"Label1", Kind::LabelButton, 3600, 120, 735, 375, "Cancel", kBarTextLook},
     {"Text1", Kind::Text, 240, 840, 4095, 405, "", kFieldLook},
     {"lbl22", Kind::Label, 240, 840, 4095, 375, "", kEquationLook, "", nullptr, false},
@@ -72,12 +70,6 @@ tims::tims(Windows& windows)
   // The review window is where the user checks the entry, so the dialog reports nothing.
   connect(lblClear, &LabelButton::clicked, this, [this] { RunSilently([this] { Next(); }); });
   connect(Label1, &LabelButton::clicked, this, [this] { RunSilently([this] { Cancel(); }); });
-}
-
-void tims::Load() {
-  lblStuff->setText(QString::fromLatin1(kNamePrompt));
-  DialogStage = 1;
-  setFixedSize(Px(kWidth), Px(kFirstHeight));
 }
 
 void tims::Next() {

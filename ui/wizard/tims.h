@@ -21,8 +21,6 @@ class tims : public CalvexWindow {
  public:
   explicit tims(Windows& windows);
 
-  void Load() override;
-
   // The screen on show, 1 to 4.
   int DialogStage = 1;
 
