@@ -226,6 +226,31 @@ TEST_F(WizardTest, EnterSubmitsAndKeepsTheResult) {
   EXPECT_FALSE(wizard.Text2->isHidden()) << "the box stays shown, only emptied";
 }
 
+// A submission changes the field (bracketed, then emptied), so even an empty step lists "()" and
+// enables Compute, Add to Library and Clear, whichever way it is submitted.
+TEST_F(WizardTest, AnEmptySubmissionListsEmptyBracketsAndEnablesTheBar) {
+  struct Case {
+    const char* name;
+    std::function<void(Step&)> submit;
+  };
+  const Case cases[] = {
+      {"Next", [](Step& wizard) { Click(wizard.lblNext); }},
+      {"Enter", [](Step& wizard) { QTest::keyClick(wizard.Text1, Qt::Key_Return); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Step& wizard = OpenWizard();
+    c.submit(wizard);
+    EXPECT_EQ(Rows(wizard), QStringList({"()"}));
+    EXPECT_EQ(wizard.Text1->text(), "");
+    for (LabelButton* button : {wizard.lblDone, wizard.lbl10, wizard.lblClear}) {
+      EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    }
+    windows_->Unload<Step>();
+    ProcessDeferred();
+  }
+}
+
 TEST_F(WizardTest, TheSixthSubmissionIsDiscarded) {
   Step& wizard = OpenWizard();
   for (const char* step : {"1", "2", "3", "4", "5", "6", "7"}) Submit(wizard, step);
@@ -437,7 +462,6 @@ TEST_F(WizardTest, ComputeShowsTheEngineTextOrHidesTheBox) {
 
 TEST_F(WizardTest, TheOperatorColumnFillsTheField) {
   Step& wizard = OpenWizard();
-  if (!wizard.Image14) GTEST_SKIP() << "the shared operator column is not built yet";
   auto* sine = Child<PictureButton>(&wizard, "Image9");
   QTest::keyClicks(wizard.Text1, "30");
   Click(sine);
