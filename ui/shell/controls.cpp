@@ -62,10 +62,9 @@ void ApplyLook(QWidget* widget, const Look& look) {
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     SetLabelColours(label, look.text, look.back);
     label->setAlignment(Alignment(look.align));
-    if (look.border) {
-      label->setFrameStyle(QFrame::Box | QFrame::Plain);
-      label->setLineWidth(1);
-    }
+    // A single border is black whatever the text's colour; the text keeps the palette's colours,
+    // so a disabled label still greys.
+    if (look.border) label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid black; }"));
     if (auto* button = qobject_cast<LabelButton*>(widget); button && look.text != kSystemText) {
       button->SetTextColor(look.text);
     }

@@ -41,7 +41,7 @@ class MDIForm1 : public CalvexWindow {
 };
 
 // Width and height of the frame, twips. The frame is 9300 wide; its height gives the child windows
-// their full design height of 5565 below the 495-high strip, so that the wizard's result box and
+// their full height of 5565 below the 495-high strip, so that the wizard's result box and
 // the help pictures in the windows' lower right corners stay visible.
 inline constexpr int kFrameWidth = 9300;
 inline constexpr int kStripHeight = 495;
