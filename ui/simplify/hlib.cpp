@@ -49,8 +49,10 @@ struct RowColumn {
   bool row_colour;
 };
 
+// A step caption takes the height its Arial 12 needs, a pixel more than 255 twips, so that the
+// descender of "Step" is not cut off.
 constexpr RowColumn kRowColumns[] = {
-    {"lblStep", 1800, 735, 255, 30, "Step", true, kStepLook, false},
+    {"lblStep", 1800, 735, 0, 30, "Step", true, kStepLook, false},
     {"lblFormula", 3000, 2055, 375, 0, "", false, kRowLook, true},
     {"Label1", 5100, 255, 255, 0, "=", false, kEqualsLook, true},
     {"lblAnswer", 5400, 2055, 375, 0, "", false, kRowLook, true},

@@ -257,6 +257,24 @@ TEST_F(HlibTest, EarlierRowsStayUntilOverwrittenOrCleared) {
   EXPECT_EQ(QApplication::focusWidget(), cleared.Text1);
 }
 
+// Every caption shows whole, the six rows of a long run included: a wrapping one keeps all its
+// lines, a one-line one its full width.
+TEST_F(HlibTest, NoCaptionIsCut) {
+  Hlib& hlib = Fresh();
+  QTest::keyClicks(hlib.Text1, "((1+1)*(2+2))+(3*(4/8))-5");
+  Click(hlib.newer);
+  ASSERT_EQ(VisibleRows(hlib).size(), 6u);
+  for (const QLabel* label : hlib.findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || label->isHidden()) continue;
+    SCOPED_TRACE(label->objectName().toStdString());
+    if (label->wordWrap()) {
+      EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    } else {
+      EXPECT_LE(label->sizeHint().width(), label->width());
+    }
+  }
+}
+
 // "Close" gives the frame's "Simplify Equation" label its idle colour back and unloads the window.
 TEST_F(HlibTest, CloseResetsTheMenuLabelAndUnloads) {
   MDIForm1& frame = windows_->Frame();

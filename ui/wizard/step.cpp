@@ -86,10 +86,12 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
     const QByteArray caption_name = Indexed("Label6", n).toLatin1();
     const QByteArray caption_text = QStringLiteral("Step %1").arg(n).toLatin1();
     const Look step_look{"Arial", 9.75, false, false, layout.colour, kTransparent, kCentre, false};
+    // A caption takes the height its Arial 12 needs, a pixel more than 255 twips, so that the
+    // descender of "Step" is not cut off.
     const Control row[] = {
         {layout.step_text, Kind::LabelButton, 1440, layout.top, 4215, 375, "", step_look, "",
          nullptr, false},
-        {caption_name.constData(), Kind::Label, kCaptionStart, layout.top, 735, 255,
+        {caption_name.constData(), Kind::Label, kCaptionStart, layout.top, 735, 0,
          caption_text.constData(), kCaptionLook, "", nullptr, false},
         {layout.edit_link, Kind::LabelButton, 7305, layout.top + 60, 735, 255, "edit",
          kEditLinkLook, "", nullptr, false},

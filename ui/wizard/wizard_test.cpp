@@ -100,6 +100,29 @@ TEST_F(WizardTest, OnlyTheFieldAndTheResultBoxTakeTheFocus) {
   }
 }
 
+// Every caption shows whole: a wrapping one keeps all its lines, a one-line one its full width.
+void ExpectNoCaptionCut(const QWidget& window) {
+  for (const QLabel* label : window.findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || label->isHidden()) continue;
+    SCOPED_TRACE(window.objectName().toStdString() + "." + label->objectName().toStdString());
+    if (label->wordWrap()) {
+      EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    } else {
+      EXPECT_LE(label->sizeHint().width(), label->width());
+    }
+  }
+}
+
+TEST_F(WizardTest, NoCaptionIsCut) {
+  Step& wizard = OpenWizard();
+  BuildWorkedExample(wizard);
+  WaitForLink(wizard, 3);
+  Click(wizard.lblDone);
+  ExpectNoCaptionCut(wizard);
+  Click(wizard.EditLink(1));
+  ExpectNoCaptionCut(windows_->Get<Step2>());
+}
+
 TEST_F(WizardTest, TheBarFollowsTheFrameWidth) {
   Step& wizard = OpenWizard();
   MDIForm1& frame = windows_->Frame();
@@ -625,6 +648,15 @@ TEST_F(AddToLibraryTest, TheFourScreensFillTheReviewWindowAndContinueStoresIt) {
       RecordBytes("Area sum", "(a * b) + c", "a = width\r\nb = \r\nc = ", "Two areas and a rest"));
   EXPECT_TRUE(stops_.descriptions.empty());
   EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(AddToLibraryTest, NoCaptionIsCutOnAnyScreen) {
+  tims& dialog = HandOver();
+  for (int screen = 1; screen <= 4; ++screen) {
+    SCOPED_TRACE(screen);
+    ExpectNoCaptionCut(dialog);
+    if (screen < 4) Click(dialog.lblClear);
+  }
 }
 
 TEST_F(AddToLibraryTest, CancelOnAnyScreenClosesBothAndStoresNothing) {
