@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -39,11 +40,25 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
   return out;
 }
 
+// Whether a text may hold a name: every name begins with one of these letters. Short texts are
+// looked through once; long ones with a fast search for each letter.
+bool MayHoldName(std::string_view text) {
+  constexpr std::string_view kFirstLetters = "ACST";
+  if (text.size() < 64) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+      return c == 'A' || c == 'C' || c == 'S' || c == 'T';
+    });
+  }
+  return std::any_of(kFirstLetters.begin(), kFirstLetters.end(),
+                     [&](char letter) { return text.find(letter) != std::string_view::npos; });
+}
+
 }  // namespace
 
 std::string EncodeFunctions(std::string_view text) {
   std::string encoded(text);
-  // Most texts hold no name at all: a pass without a hit costs one search and no new text.
+  if (!MayHoldName(text)) return encoded;
+  // A pass without a hit costs one search and no new text.
   for (const auto& rename : kRenames) {
     if (encoded.find(rename.name) == std::string::npos) continue;
     encoded = ReplaceAll(encoded, rename.name, rename.letters);

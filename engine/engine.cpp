@@ -472,7 +472,7 @@ bool Engine::TokenizeGroup() {
   const std::size_t size = group_.size();
   for (std::size_t i = 0; i < size; ++i) {
     const char c = text[i];
-    Slot& slot = raw_slots_[p];
+    RawSlot& slot = raw_slots_[p];
     if (In(kNumberChars, c)) {
       if (slot.kind != kNumber) {
         slot.kind = kNumber;
@@ -491,17 +491,19 @@ bool Engine::TokenizeGroup() {
   }
 
   // Phase 2 as in Tokenize: fold every sign into the number after it.
-  const auto is_sign = [](const Slot& slot) {
+  const auto is_sign = [](const RawSlot& slot) {
     return slot.kind == kOperator && (slot.op == '+' || slot.op == '-');
   };
-  static const Slot kFreeSlot{};
-  const auto raw = [&](int j) -> const Slot& { return j <= p ? raw_slots_[j] : kFreeSlot; };
-  const auto digits = [&](const Slot& slot) { return std::string_view(text + slot.begin, slot.length); };
+  static const RawSlot kFreeSlot{};
+  const auto raw = [&](int j) -> const RawSlot& { return j <= p ? raw_slots_[j] : kFreeSlot; };
+  const auto digits = [&](const RawSlot& slot) {
+    return std::string_view(text + slot.begin, slot.length);
+  };
   int count = 0;
   unsigned passes = 0;
   for (int j = 1; j <= p;) {
-    const Slot& slot = raw_slots_[j];
-    const Slot& next = raw(j + 1);
+    const RawSlot& slot = raw_slots_[j];
+    const RawSlot& next = raw(j + 1);
     if (j == 1 && slot.kind == kOperator && slot.op != '-') return false;
     Slot& out = slots_[count + 1];
     if (!is_sign(slot)) {
@@ -521,7 +523,7 @@ bool Engine::TokenizeGroup() {
       }
       j += 1;
     } else {
-      const Slot* number = nullptr;
+      const RawSlot* number = nullptr;
       char sign = slot.op;
       if (next.kind == kNumber) {
         number = &next;
@@ -550,7 +552,12 @@ bool Engine::TokenizeGroup() {
 
 void Engine::ReduceGroup() {
   int count = slot_count_;
-  const auto value_at = [&](int s) { return s >= 1 && s <= count ? slots_[s].value : 0.0; };
+  for (int s = 1; s <= count; ++s) {
+    slots_[s].next = static_cast<std::uint8_t>(s < count ? s + 1 : 0);
+    slots_[s].before = static_cast<std::uint8_t>(s - 1);
+  }
+  // A missing neighbour reads as 0; slot 0 stands for it.
+  slots_[0].value = 0;
   const auto unevaluated = [&] {
     slot_count_ = count;
     group_end_ = GroupEnd::kUnevaluated;
@@ -562,10 +569,13 @@ void Engine::ReduceGroup() {
     // search for the next one goes on from there.
     int s = 1;
     while (true) {
-      while (s <= count && !(slots_[s].text == SlotText::kOperator && slots_[s].op == op)) ++s;
-      if (s > count) break;
-      const double left = value_at(s - 1);
-      const double right = value_at(s + 1);
+      while (s != 0 && !(slots_[s].text == SlotText::kOperator && slots_[s].op == op)) {
+        s = slots_[s].next;
+      }
+      if (s == 0) break;
+      Slot& at = slots_[s];
+      const double left = slots_[at.before].value;
+      const double right = slots_[at.next].value;
       if (op == '/' && right == 0) {
         slot_count_ = count;
         group_end_ = GroupEnd::kDivision;
@@ -574,16 +584,18 @@ void Engine::ReduceGroup() {
       }
       const auto result = ApplyValue(op, left, right);
       if (!result) return unevaluated();
-      const int first = s > 1 ? s - 1 : s;
-      const int last = std::min(IsLeftOnly(op) ? s : s + 1, count);
-      const int removed = last - first;
+      // The operator's slot, its left neighbour and (unless it reads only that one) its right
+      // neighbour become one slot, the leftmost of them.
+      const int first = at.before != 0 ? at.before : s;
+      const int last = IsLeftOnly(op) || at.next == 0 ? s : at.next;
       Slot& target = slots_[first];
+      for (int t = first; t != last; t = slots_[t].next) --count;
+      target.next = slots_[last].next;
+      if (target.next != 0) slots_[target.next].before = static_cast<std::uint8_t>(first);
       target.text = op == 'Q' ? SlotText::kPlainNumber : SlotText::kNumber;
       target.number = *result;
       target.value = NumberTextValue(*result);
-      for (int t = first + 1; t + removed <= count; ++t) slots_[t] = slots_[t + removed];
-      count -= removed;
-      s = first + 1;
+      s = target.next;
     }
   }
   slot_count_ = count;
@@ -594,7 +606,7 @@ void Engine::ReduceGroup() {
   std::optional<Fixed> rounded;
   if (count > 1) {
     Fixed total;
-    for (int s = 1; s <= count; ++s) {
+    for (int s = 1; s != 0; s = slots_[s].next) {
       const auto term = TryCurrencyRound(slots_[s].value);
       const auto sum = term ? TryFixedAdd(total, *term) : std::nullopt;
       if (!sum) return unevaluated();
@@ -630,9 +642,10 @@ void Engine::ShowLastGroup() {
       ResultText = group_;
       break;
   }
-  for (int s = 1; s <= slot_count_; ++s) {
-    const Slot& slot = slots_[s];
-    Token& token = Tokens[s];
+  int written = 0;
+  for (int from = 1; from != 0; from = slots_[from].next) {
+    const Slot& slot = slots_[from];
+    Token& token = Tokens[++written];
     token.Kind = slot.kind;
     switch (slot.text) {
       case SlotText::kDigits:

@@ -126,7 +126,8 @@ class Engine {
  private:
   // Evaluate's own token list: what Tokens would hold, as positions into group_ and numbers
   // instead of strings, so that a group costs no allocation and no number is written out and
-  // read back as text.
+  // read back as text. The slots are linked in their order, so that removing the neighbours an
+  // operator consumed moves nothing.
   enum class SlotText : std::uint8_t {
     kDigits,       // the group's characters at [begin, begin + length), after an optional sign
     kOperator,     // the operator character op
@@ -139,12 +140,21 @@ class Engine {
     std::int16_t kind = 0;  // as Token::Kind
     SlotText text = SlotText::kEmpty;
     char op = 0;
-    char sign = 0;  // '+', '-' or none, in front of the digits
+    char sign = 0;           // '+', '-' or none, in front of the digits
+    std::uint8_t next = 0;   // the slot after this one in the list, 0 at its end
+    std::uint8_t before = 0; // the slot before it, 0 at its start (always slot 1)
+    double value = 0;        // what LeadingNumber reads from the slot's text
+    double number = 0;  // for kNumber and kPlainNumber
+    Fixed fixed;        // for kFixed
     std::size_t begin = 0;
     std::size_t length = 0;
-    double number = 0;
-    Fixed fixed;
-    double value = 0;  // what LeadingNumber reads from the slot's text
+  };
+  // Tokenize's first phase: a run of number characters or one operator character.
+  struct RawSlot {
+    std::int16_t kind = 0;
+    char op = 0;
+    std::size_t begin = 0;
+    std::size_t length = 0;
   };
   // How the last group of an Evaluate ended, which decides what Tokens and ResultText show.
   enum class GroupEnd : std::uint8_t { kNone, kTokenizeError, kUnevaluated, kDivision, kResult };
@@ -161,7 +171,7 @@ class Engine {
   std::vector<std::size_t> open_positions_;          // the "(" still open in done_
 
   std::string group_;  // the group being evaluated, which slots_ point into
-  std::array<Slot, kTokenSlots + 1> raw_slots_{};
+  std::array<RawSlot, kTokenSlots + 1> raw_slots_{};
   std::array<Slot, kTokenSlots + 1> slots_{};
   int slot_count_ = 0;
   unsigned passes_ = 0;  // which operator passes the group needs, one bit per pass

@@ -28,14 +28,60 @@ bool IsIgnoredSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 bool IsExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
-// Rounds to the nearest integer, a value exactly halfway going to the even neighbour. The
-// difference x - floor(x) is exact in binary floating point, so the halfway test is exact too.
-double RoundHalfEven(double x) {
-  const double below = std::floor(x);
-  const double fraction = x - below;
-  if (fraction > 0.5) return below + 1;
-  if (fraction < 0.5) return below;
-  return std::fmod(below, 2.0) == 0 ? below : below + 1;
+// Exact powers of ten: every one up to 1E22 is a double without rounding.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLargestExactPower = 22;
+constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+
+__extension__ typedef unsigned __int128 Wide;
+
+// A finite non-zero value to 15 significant digits: |value| is near digits / 10^scale, with
+// digits from 10^14 to 10^15 (10^15 itself when the rounding carries over).
+struct Exact15 {
+  std::uint64_t digits;
+  int scale;
+};
+
+// What to_chars writes for a double with 15 significant digits, worked out with integers
+// instead: |value| times a power of ten is made a 15-digit integer, rounded exactly (an exact
+// halfway case to the even neighbour, as to_chars does). Nothing outside 1E-05 to 1E+15, where
+// the power of ten would not be exact or the product not fit 128 bits.
+std::optional<Exact15> ExactTo15Digits(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const int biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
+  if (biased_exponent == 0 || biased_exponent == 0x7ff) return std::nullopt;
+  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  // |value| = mantissa * 2^-shift.
+  const int shift = 1075 - biased_exponent;
+  if (shift < 1 || shift > 120) return std::nullopt;
+  // floor(n * log10(2)) for the |n| < 1650 met here, in integers (78913 / 2^18 is log10(2)). The
+  // power of ten of the first digit is this estimate or one more; the tests below decide.
+  const int estimate = ((52 - shift) * 78913) >> 18;
+  constexpr std::uint64_t kSmallest15Digits = 100000000000000;
+  constexpr std::uint64_t kSmallest16Digits = 1000000000000000;
+  for (int scale = 14 - estimate; scale >= 14 - estimate - 1; --scale) {
+    if (scale < 0 || scale > 19) return std::nullopt;
+    const Wide scaled = Wide{mantissa} * static_cast<std::uint64_t>(kExactPowers[scale]);
+    const auto whole = static_cast<std::uint64_t>(scaled >> shift);
+    if (whole >= kSmallest16Digits) continue;
+    if (whole < kSmallest15Digits) return std::nullopt;
+    const Wide rest = scaled & ((Wide{1} << shift) - 1);
+    const Wide half = Wide{1} << (shift - 1);
+    const bool up = rest > half || (rest == half && (whole & 1) != 0);
+    return Exact15{whole + (up ? 1 : 0), scale};
+  }
+  return std::nullopt;
+}
+
+// The value from_chars reads from those digits: both numbers being exact doubles, one division
+// rounds correctly.
+std::optional<double> ExactRoundTo15Digits(double value) {
+  const auto exact = ExactTo15Digits(value);
+  if (!exact) return std::nullopt;
+  const double rounded = static_cast<double>(exact->digits) / kExactPowers[exact->scale];
+  return value < 0 ? -rounded : rounded;
 }
 
 // A number split into at most 15 significant digits (no trailing zeros) and the power of ten of
@@ -47,12 +93,19 @@ struct Decimal {
 };
 
 Decimal ToDecimal15(double value) {
+  Decimal decimal;
+  if (const auto exact = ExactTo15Digits(value)) {
+    decimal.negative = value < 0;
+    decimal.digits = std::to_string(exact->digits);
+    decimal.exponent = static_cast<int>(decimal.digits.size()) - 1 - exact->scale;
+    while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
+    return decimal;
+  }
   // "d.dddddddddddddde+XXX": to_chars rounds correctly to 15 significant digits.
   std::array<char, 32> buffer{};
   const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                        std::chars_format::scientific, 14);
   const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-  Decimal decimal;
   std::size_t i = 0;
   if (text[i] == '-') {
     decimal.negative = true;
@@ -113,13 +166,6 @@ std::string FormatDouble(double value, bool zero_before_point) {
 }  // namespace
 
 namespace {
-
-// Exact powers of ten: every one up to 1E22 is a double without rounding.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kLargestExactPower = 22;
-constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
 
 // The common short numbers of the engine's token texts, read without building a text for
 // from_chars: at most 19 significant digits whose integer and power of ten are both exact doubles,
@@ -262,40 +308,43 @@ std::size_t WriteFixedText(Fixed value, char* out) {
     return 1;
   }
   std::uint64_t whole = magnitude / kTenThousand;
-  std::uint64_t fraction = magnitude % kTenThousand;
+  const auto fraction = static_cast<unsigned>(magnitude % kTenThousand);
 
-  // Digits are written backwards from the end of a scratch area, then moved to the front.
+  // The whole part is written backwards from the end of a scratch area, two digits at a time.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char scratch[kFixedTextCapacity];
-  char* end = scratch + sizeof scratch;
+  char* const end = scratch + sizeof scratch;
   char* p = end;
-  if (fraction > 0) {
-    int decimals = 4;
-    while (fraction % 10 == 0) {
-      fraction /= 10;
-      --decimals;
-    }
-    for (; decimals > 0; --decimals, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
-    *--p = '.';
+  for (; whole >= 100; whole /= 100) {
+    p -= 2;
+    std::copy_n(kPairs + 2 * (whole % 100), 2, p);
   }
-  for (; whole > 0; whole /= 10) *--p = static_cast<char>('0' + whole % 10);
-  if (negative) *--p = '-';
-  const auto length = static_cast<std::size_t>(end - p);
-  std::copy(p, end, out);
+  if (whole >= 10) {
+    p -= 2;
+    std::copy_n(kPairs + 2 * whole, 2, p);
+  } else if (whole > 0) {
+    *--p = static_cast<char>('0' + whole);
+  }
+  std::size_t length = 0;
+  if (negative) out[length++] = '-';
+  std::copy(p, end, out + length);
+  length += static_cast<std::size_t>(end - p);
+  if (fraction > 0) {
+    // Four decimals without their trailing zeros.
+    const char decimals[4] = {static_cast<char>('0' + fraction / 1000),
+                              static_cast<char>('0' + fraction / 100 % 10),
+                              static_cast<char>('0' + fraction / 10 % 10),
+                              static_cast<char>('0' + fraction % 10)};
+    std::size_t kept = 4;
+    while (decimals[kept - 1] == '0') --kept;
+    out[length++] = '.';
+    std::copy_n(decimals, kept, out + length);
+    length += kept;
+  }
   return length;
-}
-
-std::optional<Fixed> TryCurrencyRound(double value) {
-  const double count = RoundHalfEven(value * static_cast<double>(kTenThousand));
-  // 2^63 is exactly representable; every double below it fits a signed 64-bit count.
-  constexpr double kLimit = 9223372036854775808.0;
-  if (!(count >= -kLimit && count < kLimit)) return std::nullopt;
-  return Fixed{static_cast<std::int64_t>(count)};
-}
-
-std::optional<Fixed> TryFixedAdd(Fixed a, Fixed b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a.ten_thousandths, b.ten_thousandths, &sum)) return std::nullopt;
-  return Fixed{sum};
 }
 
 Fixed CurrencyRound(double value) {
@@ -353,44 +402,6 @@ std::int16_t RoundToInteger(double value) {
   }
   return static_cast<std::int16_t>(rounded);
 }
-
-namespace {
-
-__extension__ typedef unsigned __int128 Wide;
-
-// The value of the text to_chars writes for a double with 15 significant digits, worked out with
-// integers instead: |value| times a power of ten is made a 15-digit integer, rounded exactly (an
-// exact halfway case to the even neighbour, as to_chars does), and divided back by that power,
-// which both being exact doubles makes correctly rounded, as from_chars reads it. Nothing outside
-// 1E-05 to 1E+15, where the power of ten would not be exact or the product not fit 128 bits.
-std::optional<double> ExactRoundTo15Digits(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const int biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
-  if (biased_exponent == 0 || biased_exponent == 0x7ff) return std::nullopt;
-  const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  // |value| = mantissa * 2^-shift.
-  const int shift = 1075 - biased_exponent;
-  if (shift < 1 || shift > 120) return std::nullopt;
-  // The power of ten of the first digit is this estimate or one more; the tests below decide.
-  const int estimate = static_cast<int>(std::floor((52 - shift) * 0.30102999566398120));
-  constexpr std::uint64_t kSmallest15Digits = 100000000000000;
-  constexpr std::uint64_t kSmallest16Digits = 1000000000000000;
-  for (int scale = 14 - estimate; scale >= 14 - estimate - 1; --scale) {
-    if (scale < 0 || scale > 19) return std::nullopt;
-    const Wide scaled = Wide{mantissa} * static_cast<std::uint64_t>(kExactPowers[scale]);
-    const auto whole = static_cast<std::uint64_t>(scaled >> shift);
-    if (whole >= kSmallest16Digits) continue;
-    if (whole < kSmallest15Digits) return std::nullopt;
-    const Wide rest = scaled & ((Wide{1} << shift) - 1);
-    const Wide half = Wide{1} << (shift - 1);
-    const bool up = rest > half || (rest == half && (whole & 1) != 0);
-    const double rounded = static_cast<double>(whole + (up ? 1 : 0)) / kExactPowers[scale];
-    return value < 0 ? -rounded : rounded;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 double NumberTextValue(double value) {
   if (value == 0) return 0.0;  // "0", whatever the sign

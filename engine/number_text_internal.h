@@ -4,16 +4,41 @@
 // failure is an ordinary outcome, met once per failing group, and must stay cheap.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "engine/engine.h"
 
 namespace calvex {
 
+// Rounds to the nearest integer, a value exactly halfway going to the even neighbour. Below 2^52
+// the whole part fits an integer and the difference x - whole is exact, so the halfway test is
+// exact too; from 2^52 on every double is already whole. Zero keeps its sign.
+inline double RoundHalfEven(double x) {
+  constexpr double kAllWhole = 4503599627370496.0;  // 2^52
+  if (!(x > -kAllWhole && x < kAllWhole) || x == 0) return x;
+  auto whole = static_cast<std::int64_t>(x);
+  if (x < static_cast<double>(whole)) --whole;  // towards minus infinity
+  const double fraction = x - static_cast<double>(whole);
+  if (fraction > 0.5 || (fraction == 0.5 && (whole & 1) != 0)) ++whole;
+  return static_cast<double>(whole);
+}
+
 // CurrencyRound, or nothing when the value is outside the fixed-point range (or not finite).
-std::optional<Fixed> TryCurrencyRound(double value);
+inline std::optional<Fixed> TryCurrencyRound(double value) {
+  const double count = RoundHalfEven(value * 10000.0);
+  // 2^63 is exactly representable; every double below it fits a signed 64-bit count.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (!(count >= -kLimit && count < kLimit)) return std::nullopt;
+  return Fixed{static_cast<std::int64_t>(count)};
+}
+
 // FixedAdd, or nothing when the sum leaves the fixed-point range.
-std::optional<Fixed> TryFixedAdd(Fixed a, Fixed b);
+inline std::optional<Fixed> TryFixedAdd(Fixed a, Fixed b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a.ten_thousandths, b.ten_thousandths, &sum)) return std::nullopt;
+  return Fixed{sum};
+}
 // Rounds a double to 15 significant digits, the precision of every number text.
 double RoundTo15Digits(double value);
 // The value LeadingNumber reads back from NumberText(value) (or PlainNumberText) of a finite

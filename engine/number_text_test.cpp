@@ -137,6 +137,17 @@ double RoundTo15DigitsByText(double value) {
   return rounded;
 }
 
+// The significant digits of a number text without leading and trailing zeros: "-.0250" and
+// "2.5E-02" both give "25".
+std::string SignificantDigits(std::string_view text) {
+  std::string digits;
+  for (const char c : text.substr(0, text.find_first_of("eE"))) {
+    if (c >= '0' && c <= '9' && !(digits.empty() && c == '0')) digits += c;
+  }
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  return digits;
+}
+
 // Values from every part of the range, with many that sit exactly halfway between two 15-digit
 // texts (an integer of 15 digits plus a half, a quarter or an eighth) and results of arithmetic.
 std::vector<double> ValuesToRound() {
@@ -159,14 +170,20 @@ std::vector<double> ValuesToRound() {
 }
 
 // The rounding that the engine uses when it keeps numbers instead of their texts gives what the
-// texts give: RoundTo15Digits as to_chars and from_chars, NumberTextValue as the text read back.
+// texts give: RoundTo15Digits as to_chars and from_chars, NumberText the digits to_chars writes,
+// NumberTextValue the value of the text read back.
 TEST(NumberText, ValuesKeptWithoutTextMatchTheirTexts) {
   for (const double magnitude : ValuesToRound()) {
     for (const double value : {magnitude, -magnitude}) {
       SCOPED_TRACE(testing::Message() << std::hexfloat << value);
       ASSERT_EQ(std::bit_cast<std::uint64_t>(RoundTo15Digits(value)),
                 std::bit_cast<std::uint64_t>(RoundTo15DigitsByText(value)));
-      if (!std::isfinite(value)) continue;
+      if (!std::isfinite(value) || value == 0) continue;
+      char scientific[32];
+      const auto written = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                         std::chars_format::scientific, 14);
+      ASSERT_EQ(SignificantDigits(NumberText(value)),
+                SignificantDigits(std::string_view(scientific, written.ptr - scientific)));
       ASSERT_EQ(std::bit_cast<std::uint64_t>(NumberTextValue(value)),
                 std::bit_cast<std::uint64_t>(LeadingNumber(NumberText(value))));
     }
