@@ -36,6 +36,59 @@ TEST_F(JourneyFrame, FirstRunMakesTheFolderAndOpensTheWizard) {
   EXPECT_EQ(ReadBox(InChild(wizard::kField), "12"), "12");
 }
 
+// Each navigation label opens its window and alone takes the active colour.
+TEST_F(JourneyFrame, NavigationLabelsOpenTheirWindowsAndMarkThemselves) {
+  SeedLibrary(kWorkedExample.Bytes());
+  StartCalvex();
+  const QPoint strip = FrameRect().topLeft();
+  const Spot labels[] = {frame::kLibrary, frame::kNewEquation, frame::kSimplifyEquation};
+  // Which label is active (-1: none), then where each window shows itself.
+  const auto active_label = [&](const QImage& shot) {
+    int active = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (CountPixels(shot, PixelRect(strip, labels[i]), kMenuActive) > 20) {
+        active = active == -1 ? i : 99;
+      }
+    }
+    return active;
+  };
+  const auto library_shown = [&](const QImage& shot) {
+    return CountPixels(shot, PixelRect(ChildOrigin(), library::kSideBar),
+                       library::kSideBarColour, 0) > 10000;
+  };
+  const auto wizard_shown = [&](const QImage& shot) {
+    return CountPixels(shot, PixelRect(ChildOrigin(), wizard::kQuestionStart), kNavy) > 20;
+  };
+
+  QImage shot = desk().Screenshot("start");
+  EXPECT_EQ(active_label(shot), -1) << "a label is active at start-up";
+  EXPECT_TRUE(library_shown(shot)) << "with a library, start-up shows the library window";
+
+  struct Step {
+    const char* label;
+    int index;
+    bool library;
+    bool wizard;
+  };
+  for (const Step& step : {Step{"New Equation", 1, false, true},
+                           Step{"Simplify Equation", 2, false, false},
+                           Step{"Library", 0, true, false}}) {
+    SCOPED_TRACE(step.label);
+    desk().Click(Aim(strip, labels[step.index]));
+    EXPECT_TRUE(WaitUntil([&] {
+      shot = desk().Screenshot(step.label);
+      return active_label(shot) == step.index;
+    })) << "active label: " << active_label(shot);
+    EXPECT_EQ(library_shown(shot), step.library);
+    EXPECT_EQ(wizard_shown(shot), step.wizard);
+  }
+  // The simplify window was the one between: its field takes brackets, which the wizard refuses.
+  desk().Click(Aim(strip, frame::kSimplifyEquation));
+  desk().Click(InChild(simplify::kField));
+  desk().Type("(2)");
+  EXPECT_EQ(ReadBox(InChild(simplify::kField), "(2)"), "(2)");
+}
+
 // The strip moves the frame with the left button alone and the pointer keeps its place on the
 // strip; a drag with the right button moves nothing.
 TEST_F(JourneyFrame, TheStripDragsTheFrameWithTheLeftButtonOnly) {

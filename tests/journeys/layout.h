@@ -55,6 +55,8 @@ namespace wizard {
 inline constexpr Spot kCompute{240, 120, 855, 345};        // lblDone
 inline constexpr Spot kAddToLibrary{1440, 120, 1455, 345};  // lbl10
 inline constexpr Spot kQuestion{1560, 720, 4815, 375};     // Label7
+// The start of the question, left of where the simplify window's own heading begins.
+inline constexpr Spot kQuestionStart{1560, 720, 900, 375};
 inline constexpr Spot kField{1560, 1245, 4215, 420};       // Text1
 inline constexpr Spot kNext{6000, 1320, 855, 345};         // lblNext
 inline constexpr int kRowTops[] = {2535, 3045, 3540, 4065, 4575};
@@ -97,6 +99,8 @@ inline constexpr Spot kVariables{5520, 2520, 3255, 1935};  // Text3
 
 // The library window (Form1, child window).
 namespace library {
+inline constexpr Spot kSideBar{0, 480, 2055, 5085};  // Picture1, down to the frame's bottom
+inline constexpr QRgb kSideBarColour = qRgb(37, 64, 80);
 inline constexpr Spot kEdit{240, 120, 735, 255};       // Label3
 inline constexpr Spot kDelete{1130, 120, 735, 255};    // deleteme
 inline constexpr Spot kCompute{2160, 120, 975, 255};   // newer

@@ -29,7 +29,16 @@ TEST_F(JourneyLibrary, ComputesAnEntryAndShowsItsSteps) {
   desk().Click(InChild(library::kCompute));
   const std::optional<WindowBox> entry = WaitForDialog(variables::kWidth, variables::kHeight);
   ASSERT_TRUE(entry) << "no variable-entry dialog after Compute";
-  const QPoint at = entry->rect.topLeft();
+  // Its title label is a handle as well as its strip: move it aside before typing.
+  const QPoint grip = Aim(entry->rect.topLeft(), variables::kTitle);
+  desk().MoveTo(grip);
+  desk().Press(1);
+  desk().Glide(grip, grip + QPoint(250, -200));
+  desk().Release(1);
+  const QPoint at = entry->rect.topLeft() + QPoint(250, -200);
+  QPoint now;
+  ASSERT_TRUE(WaitUntil([&] { return (now = desk().Geometry(entry->id)->topLeft()) == at; }))
+      << "the dialog is at " << now.x() << "," << now.y() << " after dragging its title";
   const std::pair<const char*, const char*> values[] = {
       {"a", "12"}, {"b", "11"}, {"c", "18"}, {"d", "14"}};
   for (const auto& [name, value] : values) {
@@ -52,6 +61,10 @@ TEST_F(JourneyLibrary, ComputesAnEntryAndShowsItsSteps) {
   EXPECT_TRUE(desk().WaitUntilHidden(entry->id));
   const std::string with_values = "(((12 * 11) + 18) / 14)";
   ASSERT_EQ(ReadBox(InChild(simplify::kField), with_values), with_values);
+  EXPECT_EQ(CountPixels(desk().Screenshot("handed-over"),
+                        PixelRect(FrameRect().topLeft(), frame::kSimplifyEquation), kMenuActive),
+            0)
+      << "the hand-over changes no label colour";
   desk().Click(InChild(simplify::kShowSteps));
 
   // Four steps: (12 * 11) = 132, (132 + 18) = 150, (150 / 14) = 10.7143 and the whole,
