@@ -148,12 +148,16 @@ class SyscallOrderTest : public DataHomeTest {
   // Runs the helper on the change under strace and returns the calls it made.
   std::vector<Call> TracedChange(const char* change) {
     const QString trace = Home() + "/trace";
+    // LeakSanitizer cannot work under ptrace and ends the process it runs in; in a sanitizer
+    // build the helper goes without its leak check (the other checks stay), elsewhere the
+    // variable means nothing.
+    const QString sanitizer_options = qEnvironmentVariable("ASAN_OPTIONS") + ":detect_leaks=0";
     const QString command =
         QString(
-            "strace -f -qq -y -s 64 -o '%1' "
+            "strace -f -qq -y -s 64 -o '%1' -E 'ASAN_OPTIONS=%2' "
             "-e trace=open,openat,creat,write,pwrite64,fsync,fdatasync,rename,renameat,"
-            "renameat2,close '%2' %3")
-            .arg(trace, CALVEX_SAVE_ONCE, change);
+            "renameat2,close '%3' %4")
+            .arg(trace, sanitizer_options, CALVEX_SAVE_ONCE, change);
     EXPECT_EQ(std::system(QFile::encodeName(command).constData()), 0) << command.toStdString();
     return ParseTrace(FileBytes(trace).value_or(QByteArray()));
   }
