@@ -1,41 +1,22 @@
 // The cost of one evaluation as the windows make it: EncodeFunctions, then Evaluate on the one
-// shared engine, for expressions from a few characters to a million. Reported per expression
-// (the time column and time_per_expr) and per input byte (time_per_byte, bytes_per_second); the
-// label is the result, a check that the whole expression was evaluated.
+// shared engine, for expressions from a few characters to a million, and how it grows with the
+// length of the text. Reported per expression (the time column and time_per_expr) and per input
+// byte (time_per_byte, bytes_per_second); the label is the result, a check that the whole
+// expression was evaluated.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/expressions.h"
 #include "engine/engine.h"
 
 namespace {
 
-// About 10 characters, one group.
-const std::string kShort = "2*(3+4)/5-1";
+namespace texts = calvex::bench;
 
-// About 60 characters with four groups and two function names to encode.
+// The engine's own texts: two function names to encode, and one group at the 100-slot limit.
 const std::string kMedium = "(SIN(30))*(12.5+7.25)/(3-1.5)+(ACOS(.5))-2^10/8*1.25+9R";
-
-// One flat group of about 500 characters that fills 99 of the 100 token slots.
-std::string FlatChain() {
-  constexpr const char* kOperators = "+-*/";
-  std::string chain = "1234.5678";
-  for (int i = 0; i < 49; ++i) {
-    chain += kOperators[i % 4];
-    chain += "1234.5678";
-  }
-  return chain;
-}
-
-// A hundred thousand nested groups, a million characters; each group adds 1.5 to the one inside.
-std::string Nested() {
-  constexpr int kGroups = 100000;
-  std::string nested(kGroups, '(');
-  nested += '1';
-  for (int i = 0; i < kGroups; ++i) nested += ")*3/3+1.5";
-  return nested;
-}
 
 void BM_Evaluate(benchmark::State& state, const std::string& expression) {
   calvex::Engine engine;
@@ -61,10 +42,27 @@ void BM_Evaluate(benchmark::State& state, const std::string& expression) {
   state.SetLabel(result.substr(0, 20));
 }
 
-BENCHMARK_CAPTURE(BM_Evaluate, short_10_chars, kShort);
+BENCHMARK_CAPTURE(BM_Evaluate, short_10_chars, texts::Short());
 BENCHMARK_CAPTURE(BM_Evaluate, medium_60_chars, kMedium);
-BENCHMARK_CAPTURE(BM_Evaluate, flat_chain_500_chars, FlatChain());
-BENCHMARK_CAPTURE(BM_Evaluate, nested_1M_chars, Nested())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Evaluate, flat_chain_500_chars, texts::Chain());
+
+// Cost growth: the time per byte of each kind of text from a thousand characters to a million.
+void Growth(benchmark::internal::Benchmark* benchmark) {
+  benchmark->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+}
+
+void BM_Nested(benchmark::State& state) {
+  BM_Evaluate(state, texts::Nested(static_cast<std::size_t>(state.range(0))));
+}
+void BM_Grouped(benchmark::State& state) {
+  BM_Evaluate(state, texts::Grouped(static_cast<std::size_t>(state.range(0))));
+}
+void BM_Flat(benchmark::State& state) {
+  BM_Evaluate(state, texts::Flat(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_Nested)->Apply(Growth);
+BENCHMARK(BM_Grouped)->Apply(Growth);
+BENCHMARK(BM_Flat)->Apply(Growth);
 
 }  // namespace
 

@@ -34,7 +34,22 @@ constexpr CharTable kAlphabet = MakeTable(EngineAlphabet);
 constexpr CharTable kNumberChars = MakeTable("0123456789.");
 constexpr CharTable kOperatorChars = MakeTable("+-/*^RSCGPNFQ");
 
-bool In(const CharTable& table, char c) { return table[static_cast<unsigned char>(c)]; }
+constexpr bool In(const CharTable& table, char c) { return table[static_cast<unsigned char>(c)]; }
+
+// How Evaluate's first pass treats a byte: most are engine characters to copy as they are.
+enum class CharClass : std::uint8_t { kPlain, kBlank, kOpen, kClose, kOther };
+
+constexpr std::array<CharClass, 256> MakeCharClasses() {
+  std::array<CharClass, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    classes[c] = In(kAlphabet, static_cast<char>(c)) ? CharClass::kPlain : CharClass::kOther;
+  }
+  classes['('] = CharClass::kOpen;
+  classes[')'] = CharClass::kClose;
+  classes[' '] = CharClass::kBlank;
+  return classes;
+}
+constexpr std::array<CharClass, 256> kCharClasses = MakeCharClasses();
 
 bool IsSign(const Token& token) { return token.Text == "+" || token.Text == "-"; }
 
@@ -120,13 +135,45 @@ constexpr std::array<unsigned, 256> MakePassBits() {
 }
 constexpr std::array<unsigned, 256> kPassBits = MakePassBits();
 
-// What LeadingNumber reads from a sign followed by number characters: the sign counts only when
-// the characters begin with a digit, directly or after the point («-.» reads as 0, «-0» as -0).
-double SignedValue(char sign, std::string_view digits) {
-  const double value = LeadingNumber(digits);
-  if (sign != '-') return value;
-  const bool any_digit = !digits.empty() && (digits[0] != '.' || (digits.size() > 1 && digits[1] != '.'));
-  return any_digit ? -value : value;
+// Exact powers of ten, for reading short runs of digits.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// What LeadingNumber reads from a run of number characters: the digits up to a second point.
+// Whether it met a digit decides if a sign in front counts («-.» reads as 0, «-0» as -0). A run
+// of at most 19 significant digits whose integer and power of ten are exact doubles is read here
+// with one division, which rounds as from_chars does; anything longer by LeadingNumber.
+struct Run {
+  double value;
+  bool any_digit;
+};
+
+Run ReadRun(std::string_view run) {
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int decimals = 0;
+  bool after_point = false;
+  bool any_digit = false;
+  for (const char c : run) {
+    if (c == '.') {
+      if (after_point) break;
+      after_point = true;
+      continue;
+    }
+    any_digit = true;
+    if (mantissa == 0 && c == '0') {
+      decimals += after_point;
+      continue;
+    }
+    if (++significant > 19) return {LeadingNumber(run), true};
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    decimals += after_point;
+  }
+  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+  if (mantissa > kExactMantissa || decimals > 22) return {LeadingNumber(run), any_digit};
+  const auto value = static_cast<double>(mantissa);
+  return {decimals == 0 ? value : value / kPowersOfTen[decimals], any_digit};
 }
 
 }  // namespace
@@ -347,15 +394,28 @@ std::string Engine::Evaluate(std::string_view expression) {
   std::size_t closed = 0;
   bool close_before_open = false;
   for (const char raw : expression) {
-    if (raw == ' ') continue;
-    const char c = raw >= 'a' && raw <= 'z' ? static_cast<char>(raw - 'a' + 'A') : raw;
-    *out++ = c;
-    stranger |= !In(kAlphabet, c);
-    if (c == '(') {
-      ++opened;
-    } else if (c == ')') {
-      close_before_open |= closed >= opened;
-      ++closed;
+    const CharClass kind = kCharClasses[static_cast<unsigned char>(raw)];
+    if (kind == CharClass::kPlain) {
+      *out++ = raw;
+      continue;
+    }
+    switch (kind) {
+      case CharClass::kBlank:
+        break;
+      case CharClass::kOpen:
+        *out++ = raw;
+        ++opened;
+        break;
+      case CharClass::kClose:
+        *out++ = raw;
+        close_before_open |= closed >= opened;
+        ++closed;
+        break;
+      default: {
+        const char c = raw >= 'a' && raw <= 'z' ? static_cast<char>(raw - 'a' + 'A') : raw;
+        *out++ = c;
+        stranger |= !In(kAlphabet, c);
+      }
     }
   }
   WorkText.resize(static_cast<std::size_t>(out - WorkText.data()));
@@ -470,18 +530,24 @@ bool Engine::TokenizeGroup() {
   raw_slots_[1].kind = kFree;
   const char* const text = group_.data();
   const std::size_t size = group_.size();
-  for (std::size_t i = 0; i < size; ++i) {
+  for (std::size_t i = 0; i < size;) {
     const char c = text[i];
-    RawSlot& slot = raw_slots_[p];
     if (In(kNumberChars, c)) {
-      if (slot.kind != kNumber) {
-        slot.kind = kNumber;
-        slot.begin = i;
-        slot.length = 0;
-      }
-      ++slot.length;
+      // A run starts the group or follows an operator, so its slot is free; it is read here,
+      // while its characters are at hand.
+      std::size_t end = i + 1;
+      while (end < size && In(kNumberChars, text[end])) ++end;
+      RawSlot& slot = raw_slots_[p];
+      slot.kind = kNumber;
+      slot.begin = i;
+      slot.length = end - i;
+      const Run run = ReadRun(std::string_view(text + i, end - i));
+      slot.value = run.value;
+      slot.any_digit = run.any_digit;
+      i = end;
     } else {
-      if (slot.kind != kFree) ++p;
+      ++i;
+      if (raw_slots_[p].kind != kFree) ++p;
       if (p > kTokenSlots) return false;
       raw_slots_[p].kind = kOperator;
       raw_slots_[p].op = c;
@@ -496,9 +562,6 @@ bool Engine::TokenizeGroup() {
   };
   static const RawSlot kFreeSlot{};
   const auto raw = [&](int j) -> const RawSlot& { return j <= p ? raw_slots_[j] : kFreeSlot; };
-  const auto digits = [&](const RawSlot& slot) {
-    return std::string_view(text + slot.begin, slot.length);
-  };
   int count = 0;
   unsigned passes = 0;
   for (int j = 1; j <= p;) {
@@ -513,7 +576,7 @@ bool Engine::TokenizeGroup() {
         out.sign = 0;
         out.begin = slot.begin;
         out.length = slot.length;
-        out.value = LeadingNumber(digits(slot));
+        out.value = slot.value;
       } else {
         out.kind = kOperator;
         out.text = slot.kind == kOperator ? SlotText::kOperator : SlotText::kEmpty;
@@ -541,7 +604,7 @@ bool Engine::TokenizeGroup() {
       out.sign = sign;
       out.begin = number->begin;
       out.length = number->length;
-      out.value = SignedValue(sign, digits(*number));
+      out.value = sign == '-' && number->any_digit ? -number->value : number->value;
     }
     ++count;
   }

@@ -153,6 +153,8 @@ class Engine {
   struct RawSlot {
     std::int16_t kind = 0;
     char op = 0;
+    bool any_digit = false;  // whether a sign in front counts, as LeadingNumber decides it
+    double value = 0;        // what LeadingNumber reads from the run
     std::size_t begin = 0;
     std::size_t length = 0;
   };
