@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 namespace journeys {
@@ -36,6 +37,9 @@ std::string Entry::Bytes() const {
 }
 
 void Journey::SetUp() {
+  for (const char* tool : {"Xvfb", "xdotool", "import", "xclip"}) {
+    ASSERT_TRUE(OnPath(tool)) << tool << " is missing: scripts/setup installs it";
+  }
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   artifacts_ = fs::path(CALVEX_JOURNEY_ARTIFACTS) /
                (std::string(info->test_suite_name()) + "." + info->name());
@@ -55,7 +59,7 @@ void Journey::SetUp() {
 }
 
 void Journey::TearDown() {
-  if (HasFailure()) KeepArtifacts();
+  if (HasFailure() && !work_.empty()) KeepArtifacts();
   if (calvex_) calvex_->Stop();
   desk_.reset();
   wm_requests_.reset();
@@ -74,7 +78,7 @@ void Journey::KeepArtifacts() {
   fs::create_directories(artifacts_, ignored);
   fs::copy(work_ / "shots", artifacts_,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing, ignored);
-  for (const char* log : {"calvex.log", "xvfb.log"}) {
+  for (const char* log : {"calvex.log", "xvfb.log", "xclip.log"}) {
     fs::copy_file(work_ / log, artifacts_ / log, fs::copy_options::overwrite_existing, ignored);
   }
   std::cerr << "journey screenshots and logs kept in " << artifacts_.string() << "\n";
@@ -171,12 +175,12 @@ void Journey::Retype(QPoint box, const std::string& text) {
   desk_->Type(text);
 }
 
-int Journey::WaitForColour(const QRect& region, QRgb colour, int least, const std::string& label,
-                           bool at_most) {
+int Journey::WaitForColour(const QRect& region, QRgb colour, int least,
+                           const std::string& label) {
   int count = 0;
   WaitUntil([&] {
     count = CountPixels(desk_->Screenshot(label), region, colour);
-    return at_most ? count <= least : count >= least;
+    return count >= least;
   });
   return count;
 }

@@ -69,10 +69,9 @@ class Journey : public ::testing::Test {
   // Replaces a text box's text by typing.
   void Retype(QPoint box, const std::string& text);
 
-  // Waits until the screen region holds at least `least` pixels of the colour (or, with at_most,
-  // until it holds at most that many); returns the count last seen.
-  int WaitForColour(const QRect& region, QRgb colour, int least, const std::string& label,
-                    bool at_most = false);
+  // Waits until the screen region holds at least `least` pixels of the colour; returns the count
+  // last seen.
+  int WaitForColour(const QRect& region, QRgb colour, int least, const std::string& label);
 
   // Whether Calvex has ended (within the patience), and no copy of it runs on this data home.
   bool CalvexEnded(int* exit_code);
@@ -82,6 +81,8 @@ class Journey : public ::testing::Test {
   Desktop& desk() { return *desk_; }
   WindowId FrameId() const { return frame_id_; }
 
+  // Made by a journey that watches the requests to the window manager; closed before the
+  // display stops.
   std::unique_ptr<WindowManagerRequests> wm_requests_;
 
  private:

@@ -3,14 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -42,36 +44,39 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return result;
 }
 
-// Spawns argv in a new process group with the given standard descriptors.
+// Spawns argv in a new process group with the given standard descriptors. The child dies with
+// the test program, so a journey killed by ctest's timeout leaves no server or Calvex behind.
 pid_t Spawn(const std::vector<std::string>& argv, const EnvChanges& env, int out_fd, int err_fd,
             int keep_fd) {
   std::vector<std::string> args = argv;
   std::vector<std::string> envs = BuildEnvironment(env);
   std::vector<char*> arg_ptrs = Pointers(args);
   std::vector<char*> env_ptrs = Pointers(envs);
+  const pid_t parent = getpid();
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
-  if (keep_fd >= 0) posix_spawn_file_actions_adddup2(&actions, keep_fd, 3);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-
-  pid_t pid = -1;
-  const int failure =
-      posix_spawnp(&pid, arg_ptrs[0], &actions, &attributes, arg_ptrs.data(), env_ptrs.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (failure != 0) {
-    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(failure));
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("cannot start " + argv[0] + ": fork failed");
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    const int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    if (keep_fd == 3) {
+      fcntl(3, F_SETFD, 0);  // dup2 onto itself would leave it closing on exec
+    } else if (keep_fd >= 0) {
+      dup2(keep_fd, 3);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execvpe(arg_ptrs[0], arg_ptrs.data(), env_ptrs.data());
+    _exit(127);
   }
+  setpgid(pid, pid);  // also from this side, so that the group exists before anyone signals it
   return pid;
 }
 
@@ -174,6 +179,15 @@ void ChildProcess::Stop() {
     kill(-pid_, SIGKILL);
     WaitForExit(milliseconds(5000));
   }
+}
+
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (!folder.empty() && access((fs::path(folder) / program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
 }
 
 std::vector<pid_t> ProcessesOf(const fs::path& executable, const std::string& env_entry) {

@@ -51,6 +51,9 @@ class ChildProcess {
   std::optional<int> status_;
 };
 
+// Whether a program of that name can be started from the PATH.
+bool OnPath(const std::string& program);
+
 // Pids of the running processes whose executable is the given file and whose environment holds
 // the given NAME=value, so that other people's copies of the same program are left out.
 std::vector<pid_t> ProcessesOf(const std::filesystem::path& executable,
