@@ -165,6 +165,10 @@ bool Desktop::WaitUntilHidden(WindowId id, milliseconds timeout) {
       timeout);
 }
 
+std::string Desktop::Property(WindowId id, const std::string& name) {
+  return Run({"xprop", "-id", std::to_string(id), name}, Env(), milliseconds(10000)).out;
+}
+
 void Desktop::Unmap(WindowId id) { MustXdo({"windowunmap", std::to_string(id)}); }
 
 void Desktop::MoveTo(QPoint at) {

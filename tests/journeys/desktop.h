@@ -64,6 +64,8 @@ class Desktop {
   std::optional<WindowBox> WaitForWindowOfSize(const std::string& wm_class, QSize size,
                                                const std::vector<WindowId>& skip = {},
                                                milliseconds timeout = kPatience);
+  // What a window tells the window manager: xprop's text of one of its properties.
+  std::string Property(WindowId id, const std::string& name);
   // Takes the window off the screen, as a window manager does when it grants a minimise.
   void Unmap(WindowId id);
   // Waits until the window is no longer shown.

@@ -1,6 +1,9 @@
 // The frame as a person meets it: the first start, moving the frame and a dialog by their
 // strips, minimising and closing.
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/journeys/journey.h"
 
@@ -34,6 +37,25 @@ TEST_F(JourneyFrame, FirstRunMakesTheFolderAndOpensTheWizard) {
   desk().Click(InChild(wizard::kField));
   desk().Type("12a");
   EXPECT_EQ(ReadBox(InChild(wizard::kField), "12"), "12");
+}
+
+// The frame asks any window manager for no title bar and no border, and for a size that cannot
+// change: the strip is the only way to move, minimise and close it.
+TEST_F(JourneyFrame, TheFrameAsksForNoDecorationAndAFixedSize) {
+  StartCalvex();
+  // Motif hints: flags, functions, decorations, ...; flag 2 says the decorations field counts.
+  const std::string motif = desk().Property(FrameId(), "_MOTIF_WM_HINTS");
+  std::vector<unsigned long> fields;
+  std::istringstream values(motif.substr(motif.find('=') + 1));
+  for (std::string value; std::getline(values, value, ',');) {
+    fields.push_back(std::stoul(value, nullptr, 16));
+  }
+  ASSERT_GE(fields.size(), 3u) << motif;
+  EXPECT_TRUE(fields[0] & 2) << motif;
+  EXPECT_EQ(fields[2], 0u) << "the frame asks for decorations: " << motif;
+  const std::string sizes = desk().Property(FrameId(), "WM_NORMAL_HINTS");
+  EXPECT_NE(sizes.find("minimum size: 620 by 404"), std::string::npos) << sizes;
+  EXPECT_NE(sizes.find("maximum size: 620 by 404"), std::string::npos) << sizes;
 }
 
 // Each navigation label opens its window and alone takes the active colour.

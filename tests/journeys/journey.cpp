@@ -37,7 +37,7 @@ std::string Entry::Bytes() const {
 }
 
 void Journey::SetUp() {
-  for (const char* tool : {"Xvfb", "xdotool", "import", "xclip"}) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "import", "xclip"}) {
     ASSERT_TRUE(OnPath(tool)) << tool << " is missing: scripts/setup installs it";
   }
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
