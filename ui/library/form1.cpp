@@ -125,11 +125,7 @@ void Form1::Load() {
 
 void Form1::Unload() { windows().Unload<MessBox2>(); }
 
-void Form1::Resized() {
-  const double frame_width = Twips(windows().Frame().width());
-  Picture2->resize(Px(frame_width), Picture2->height());
-  closeme->move(Px(frame_width - 1700), closeme->y());
-}
+void Form1::Resized() { FollowFrameWidth(Picture2, closeme, 1700); }
 
 void Form1::SelectTitle(int n) {
   RunOrStop([this, n] {

@@ -182,11 +182,7 @@ void Form2::SetEditing() {
   cont2->move(Px(560), cont2->y());
 }
 
-void Form2::Resized() {
-  const double frame_width = Twips(windows().Frame().width());
-  Picture2->resize(Px(frame_width), Picture2->height());
-  closeme->move(Px(frame_width - 1800), closeme->y());
-}
+void Form2::Resized() { FollowFrameWidth(Picture2, closeme, 1800); }
 
 Form1& Form2::ShowFieldsInLibrary() {
   Form1& library = windows().Get<Form1>();

@@ -154,13 +154,7 @@ TEST_F(LibraryTest, NoCaptionIsCutOff) {
   OpenLibrary({});
   const std::initializer_list<QWidget*> windows = {
       &windows_->Get<Form1>(), &windows_->Show<Form2>(), &windows_->Show<Form3>()};
-  for (QWidget* window : windows) {
-    for (const QLabel* label : window->findChildren<QLabel*>()) {
-      if (!label->wordWrap() || label->frameWidth() > 0 || label->text().isEmpty()) continue;
-      EXPECT_LE(label->heightForWidth(label->width()), label->height())
-          << window->objectName().toStdString() << "." << label->objectName().toStdString();
-    }
-  }
+  for (QWidget* window : windows) ExpectNoCaptionCut(*window);
 }
 
 // A selection reads the record afresh and shows its texts without the blanks around them, the

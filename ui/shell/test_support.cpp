@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <cstdlib>
@@ -80,6 +81,18 @@ bool ShowsHand(QWidget* widget) {
   if (widget->isEnabled()) QApplication::sendEvent(widget, &move);
   return widget->testAttribute(Qt::WA_SetCursor) &&
          widget->cursor().shape() == Qt::PointingHandCursor;
+}
+
+void ExpectNoCaptionCut(const QWidget& window) {
+  for (const QLabel* label : window.findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || label->isHidden()) continue;
+    SCOPED_TRACE(window.objectName().toStdString() + "." + label->objectName().toStdString());
+    if (label->wordWrap()) {
+      EXPECT_LE(label->heightForWidth(label->width()), label->height());
+    } else {
+      EXPECT_LE(label->sizeHint().width(), label->width());
+    }
+  }
 }
 
 void ProcessDeferred() {

@@ -57,6 +57,9 @@ QByteArray RecordBytes(const QString& title, const QString& formula, const QStri
 void Click(QWidget* widget);
 // Moves the pointer over a control, as a user would, and tells whether the hand shows.
 bool ShowsHand(QWidget* widget);
+// Expects every shown caption of a window whole: a wrapping one keeps all its lines, a one-line
+// one its full width.
+void ExpectNoCaptionCut(const QWidget& window);
 // Deletes windows that were unloaded.
 void ProcessDeferred();
 

@@ -1,6 +1,8 @@
 #include "ui/shell/window.h"
 
+#include "ui/shell/main_frame.h"
 #include "ui/shell/twips.h"
+#include "ui/shell/windows.h"
 
 namespace calvex {
 
@@ -32,6 +34,12 @@ CalvexWindow::CalvexWindow(Windows& windows, WindowKind kind, const char* name, 
   setPalette(palette);
   if (width > 0 && height > 0 && kind != WindowKind::Child) setFixedSize(Px(width), Px(height));
   if (kind == WindowKind::Tool) setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void CalvexWindow::FollowFrameWidth(QWidget* bar, QWidget* close_label, int close_from_right) {
+  const double frame_width = Twips(windows().Frame().width());
+  bar->resize(Px(frame_width), bar->height());
+  close_label->move(Px(frame_width - close_from_right), close_label->y());
 }
 
 void CalvexWindow::PlaceOnTop() {

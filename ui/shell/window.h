@@ -35,6 +35,10 @@ class CalvexWindow : public QWidget {
   QPointF DragOrigin;
 
  protected:
+  // Keeps a child window's top bar as wide as the frame and its closing label a fixed distance
+  // (twips) from the frame's right edge.
+  void FollowFrameWidth(QWidget* bar, QWidget* close_label, int close_from_right);
+
   // Places a window at its own rectangle, on top of the others: the placement the wizard, the
   // wizard help and the about window make on load.
   void PlaceOnTop();

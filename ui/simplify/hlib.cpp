@@ -167,11 +167,7 @@ void Hlib::Close() {
 
 void Hlib::Activate() { Text1->setFocus(); }
 
-void Hlib::Resized() {
-  const double frame_width = Twips(windows().Frame().width());
-  Picture2->resize(Px(frame_width), Picture2->height());
-  closeme->move(Px(frame_width - kCloseFromRight), closeme->y());
-}
+void Hlib::Resized() { FollowFrameWidth(Picture2, closeme, kCloseFromRight); }
 
 void Hlib::showEvent(QShowEvent* event) {
   CalvexWindow::showEvent(event);

@@ -264,15 +264,7 @@ TEST_F(HlibTest, NoCaptionIsCut) {
   QTest::keyClicks(hlib.Text1, "((1+1)*(2+2))+(3*(4/8))-5");
   Click(hlib.newer);
   ASSERT_EQ(VisibleRows(hlib).size(), 6u);
-  for (const QLabel* label : hlib.findChildren<QLabel*>()) {
-    if (label->text().isEmpty() || label->isHidden()) continue;
-    SCOPED_TRACE(label->objectName().toStdString());
-    if (label->wordWrap()) {
-      EXPECT_LE(label->heightForWidth(label->width()), label->height());
-    } else {
-      EXPECT_LE(label->sizeHint().width(), label->width());
-    }
-  }
+  ExpectNoCaptionCut(hlib);
 }
 
 // "Close" gives the frame's "Simplify Equation" label its idle colour back and unloads the window.

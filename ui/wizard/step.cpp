@@ -142,11 +142,7 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
 
 void Step::Load() { PlaceOnTop(); }
 
-void Step::Resized() {
-  const double frame_width = Twips(windows().Frame().width());
-  lblTop->resize(Px(frame_width), lblTop->height());
-  Label8->move(Px(frame_width - kCloseFromRight), Label8->y());
-}
+void Step::Resized() { FollowFrameWidth(lblTop, Label8, kCloseFromRight); }
 
 int Step::NewestRow() const { return StepCount < kRowCount ? StepCount : kRowCount; }
 

@@ -101,18 +101,6 @@ TEST_F(WizardTest, OnlyTheFieldAndTheResultBoxTakeTheFocus) {
 }
 
 // Every caption shows whole: a wrapping one keeps all its lines, a one-line one its full width.
-void ExpectNoCaptionCut(const QWidget& window) {
-  for (const QLabel* label : window.findChildren<QLabel*>()) {
-    if (label->text().isEmpty() || label->isHidden()) continue;
-    SCOPED_TRACE(window.objectName().toStdString() + "." + label->objectName().toStdString());
-    if (label->wordWrap()) {
-      EXPECT_LE(label->heightForWidth(label->width()), label->height());
-    } else {
-      EXPECT_LE(label->sizeHint().width(), label->width());
-    }
-  }
-}
-
 TEST_F(WizardTest, NoCaptionIsCut) {
   Step& wizard = OpenWizard();
   BuildWorkedExample(wizard);
