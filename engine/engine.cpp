@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -149,29 +150,41 @@ struct Run {
   bool any_digit;
 };
 
-Run ReadRun(std::string_view run) {
+// Reads the run of number characters that starts at `begin` and ends before `end` or at the
+// first other character; `run_end` receives where it stopped.
+Run ReadRun(const char* begin, const char* end, const char*& run_end) {
   std::uint64_t mantissa = 0;
   int significant = 0;
   int decimals = 0;
   bool after_point = false;
   bool any_digit = false;
-  for (const char c : run) {
-    if (c == '.') {
-      if (after_point) break;
-      after_point = true;
-      continue;
-    }
-    any_digit = true;
-    if (mantissa == 0 && c == '0') {
+  bool stopped = false;  // a second point ends the number, not the run
+  const char* q = begin;
+  for (; q != end; ++q) {
+    const char c = *q;
+    if (c >= '0' && c <= '9') {
+      if (stopped) continue;
+      any_digit = true;
+      if (mantissa == 0 && c == '0') {
+        decimals += after_point;
+        continue;
+      }
+      ++significant;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
       decimals += after_point;
-      continue;
+    } else if (c == '.') {
+      stopped |= after_point;
+      after_point = true;
+    } else {
+      break;
     }
-    if (++significant > 19) return {LeadingNumber(run), true};
-    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-    decimals += after_point;
   }
+  run_end = q;
   constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-  if (mantissa > kExactMantissa || decimals > 22) return {LeadingNumber(run), any_digit};
+  if (significant > 19 || mantissa > kExactMantissa || decimals > 22) {
+    return {LeadingNumber(std::string_view(begin, static_cast<std::size_t>(q - begin))),
+            any_digit};
+  }
   const auto value = static_cast<double>(mantissa);
   return {decimals == 0 ? value : value / kPowersOfTen[decimals], any_digit};
 }
@@ -524,89 +537,72 @@ bool Engine::EvaluateGroup(std::string_view group) {
 }
 
 bool Engine::TokenizeGroup() {
-  // Phase 1 as in Tokenize: runs of number characters and single operator characters into raw
-  // slots. Inside Evaluate a group holds nothing else, so a run is one stretch of the text.
-  int p = 1;
-  raw_slots_[1].kind = kFree;
+  // Tokenize's two phases in one pass: runs of number characters and operator characters are
+  // counted as Tokenize's raw slots (for the same limit), and every "+" and "-" waits for the
+  // number it belongs to. Inside Evaluate a group holds nothing else, so a run is one stretch of
+  // the text. A group that Tokenize refuses returns false at once: Tokenize itself then tells
+  // which of its errors it is.
   const char* const text = group_.data();
   const std::size_t size = group_.size();
+  int p = 1;               // Tokenize's raw slot for the next character
+  bool slot_used = false;  // whether raw slot p holds a number run
+  bool first = true;       // whether nothing has been read yet
+  char signs[2];
+  int sign_count = 0;  // signs read since the last number
+  int count = 0;
+  unsigned passes = 0;
   for (std::size_t i = 0; i < size;) {
     const char c = text[i];
     if (In(kNumberChars, c)) {
-      // A run starts the group or follows an operator, so its slot is free; it is read here,
-      // while its characters are at hand.
-      std::size_t end = i + 1;
-      while (end < size && In(kNumberChars, text[end])) ++end;
-      RawSlot& slot = raw_slots_[p];
-      slot.kind = kNumber;
-      slot.begin = i;
-      slot.length = end - i;
-      const Run run = ReadRun(std::string_view(text + i, end - i));
-      slot.value = run.value;
-      slot.any_digit = run.any_digit;
-      i = end;
-    } else {
-      ++i;
-      if (raw_slots_[p].kind != kFree) ++p;
-      if (p > kTokenSlots) return false;
-      raw_slots_[p].kind = kOperator;
-      raw_slots_[p].op = c;
-      if (++p > kTokenSlots) return false;
-      raw_slots_[p].kind = kFree;
-    }
-  }
-
-  // Phase 2 as in Tokenize: fold every sign into the number after it.
-  const auto is_sign = [](const RawSlot& slot) {
-    return slot.kind == kOperator && (slot.op == '+' || slot.op == '-');
-  };
-  static const RawSlot kFreeSlot{};
-  const auto raw = [&](int j) -> const RawSlot& { return j <= p ? raw_slots_[j] : kFreeSlot; };
-  int count = 0;
-  unsigned passes = 0;
-  for (int j = 1; j <= p;) {
-    const RawSlot& slot = raw_slots_[j];
-    const RawSlot& next = raw(j + 1);
-    if (j == 1 && slot.kind == kOperator && slot.op != '-') return false;
-    Slot& out = slots_[count + 1];
-    if (!is_sign(slot)) {
-      if (slot.kind == kNumber) {
-        out.kind = kNumber;
-        out.text = SlotText::kDigits;
-        out.sign = 0;
-        out.begin = slot.begin;
-        out.length = slot.length;
-        out.value = slot.value;
-      } else {
-        out.kind = kOperator;
-        out.text = slot.kind == kOperator ? SlotText::kOperator : SlotText::kEmpty;
-        out.op = slot.op;
-        out.value = 0;
-        if (slot.kind == kOperator) passes |= kPassBits[static_cast<unsigned char>(slot.op)];
-      }
-      j += 1;
-    } else {
-      const RawSlot* number = nullptr;
-      char sign = slot.op;
-      if (next.kind == kNumber) {
-        number = &next;
-        j += 2;
-      } else if (is_sign(next) && raw(j + 2).kind == kNumber) {
-        // Two signs combine into one ("--" is "+", "-+" is "-") only in front of a number.
-        number = &raw(j + 2);
-        sign = slot.op == next.op ? 0 : '-';
-        j += 3;
-      } else {
-        return false;
-      }
+      const char* run_end = nullptr;
+      const Run run = ReadRun(text + i, text + size, run_end);
+      const auto end = static_cast<std::size_t>(run_end - text);
+      // Two signs combine into one ("--" is "+", "-+" is "-") only in front of a number.
+      char sign = 0;
+      if (sign_count == 1) sign = signs[0];
+      if (sign_count == 2) sign = signs[0] == signs[1] ? 0 : '-';
+      Slot& out = slots_[++count];
       out.kind = kNumber;
       out.text = SlotText::kDigits;
       out.sign = sign;
-      out.begin = number->begin;
-      out.length = number->length;
-      out.value = sign == '-' && number->any_digit ? -number->value : number->value;
+      out.begin = i;
+      out.length = end - i;
+      out.value = sign == '-' && run.any_digit ? -run.value : run.value;
+      sign_count = 0;
+      slot_used = true;
+      first = false;
+      i = end;
+      continue;
     }
-    ++count;
+    ++i;
+    if (slot_used) ++p;
+    if (p > kTokenSlots || ++p > kTokenSlots) return false;
+    slot_used = false;
+    // A group may start with "-" only; a third sign, or a sign before another operator or the
+    // end, has no number to belong to: «+5», «5---3», «5-*3», «5-».
+    if (first && c != '-') return false;
+    first = false;
+    if (c == '+' || c == '-') {
+      if (sign_count == 2) return false;
+      signs[sign_count++] = c;
+      continue;
+    }
+    if (sign_count > 0) return false;
+    Slot& out = slots_[++count];
+    out.kind = kOperator;
+    out.text = SlotText::kOperator;
+    out.op = c;
+    out.value = 0;
+    passes |= kPassBits[static_cast<unsigned char>(c)];
+  }
+  if (!slot_used) {
+    // An empty group, or one ending with an operator, ends with Tokenize's free slot: an empty
+    // operator token.
+    if (sign_count > 0) return false;
+    Slot& out = slots_[++count];
+    out.kind = kOperator;
+    out.text = SlotText::kEmpty;
+    out.value = 0;
   }
   slot_count_ = count;
   passes_ = passes;
@@ -625,9 +621,8 @@ void Engine::ReduceGroup() {
     slot_count_ = count;
     group_end_ = GroupEnd::kUnevaluated;
   };
-  for (std::size_t pass = 0; pass < kPassOrder.size(); ++pass) {
-    if ((passes_ & (1u << pass)) == 0) continue;
-    const char op = kPassOrder[pass];
+  for (unsigned passes = passes_; passes != 0; passes &= passes - 1) {
+    const char op = kPassOrder[static_cast<std::size_t>(std::countr_zero(passes))];
     // Everything before the operator just applied is a number or another operator, so the
     // search for the next one goes on from there.
     int s = 1;
@@ -729,7 +724,12 @@ void Engine::ShowLastGroup() {
         token.Text = PlainNumberText(slot.number);
         break;
       case SlotText::kFixed:
-        token.Text = NumberText(slot.fixed);
+        // The first slot: the group's result, or its sum when rounding that failed.
+        if (group_end_ == GroupEnd::kResult) {
+          token.Text.assign(result_, result_length_);
+        } else {
+          token.Text = NumberText(slot.fixed);
+        }
         break;
     }
   }

@@ -149,15 +149,6 @@ class Engine {
     std::size_t begin = 0;
     std::size_t length = 0;
   };
-  // Tokenize's first phase: a run of number characters or one operator character.
-  struct RawSlot {
-    std::int16_t kind = 0;
-    char op = 0;
-    bool any_digit = false;  // whether a sign in front counts, as LeadingNumber decides it
-    double value = 0;        // what LeadingNumber reads from the run
-    std::size_t begin = 0;
-    std::size_t length = 0;
-  };
   // How the last group of an Evaluate ended, which decides what Tokens and ResultText show.
   enum class GroupEnd : std::uint8_t { kNone, kTokenizeError, kUnevaluated, kDivision, kResult };
 
@@ -173,7 +164,6 @@ class Engine {
   std::vector<std::size_t> open_positions_;          // the "(" still open in done_
 
   std::string group_;  // the group being evaluated, which slots_ point into
-  std::array<RawSlot, kTokenSlots + 1> raw_slots_{};
   std::array<Slot, kTokenSlots + 1> slots_{};
   int slot_count_ = 0;
   unsigned passes_ = 0;  // which operator passes the group needs, one bit per pass

@@ -85,40 +85,42 @@ std::optional<double> ExactRoundTo15Digits(double value) {
 }
 
 // A number split into at most 15 significant digits (no trailing zeros) and the power of ten of
-// its first digit: 1234.5 is {"12345", 3}.
+// its first digit: 1234.5 is {"12345", 3}. Kept in place, as every number text is short.
 struct Decimal {
   bool negative = false;
-  std::string digits;
+  char digits[24] = {};
+  std::size_t count = 0;
   int exponent = 0;
 };
 
 Decimal ToDecimal15(double value) {
   Decimal decimal;
+  decimal.negative = value < 0;
   if (const auto exact = ExactTo15Digits(value)) {
-    decimal.negative = value < 0;
-    decimal.digits = std::to_string(exact->digits);
-    decimal.exponent = static_cast<int>(decimal.digits.size()) - 1 - exact->scale;
-    while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
-    return decimal;
+    std::size_t count = 0;
+    for (std::uint64_t rest = exact->digits; rest > 0; rest /= 10) ++count;
+    std::uint64_t rest = exact->digits;
+    for (std::size_t i = count; i > 0; --i, rest /= 10) {
+      decimal.digits[i - 1] = static_cast<char>('0' + rest % 10);
+    }
+    decimal.count = count;
+    decimal.exponent = static_cast<int>(count) - 1 - exact->scale;
+  } else {
+    // "d.dddddddddddddde+XXX": to_chars rounds correctly to 15 significant digits.
+    std::array<char, 32> buffer{};
+    const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                         std::chars_format::scientific, 14);
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    std::size_t i = decimal.negative ? 1 : 0;
+    for (; i < text.size() && text[i] != 'e'; ++i) {
+      if (IsDigit(text[i])) decimal.digits[decimal.count++] = text[i];
+    }
+    const bool negative_exponent = text[i + 1] == '-';
+    int exponent = 0;
+    std::from_chars(text.data() + i + 2, text.data() + text.size(), exponent);
+    decimal.exponent = negative_exponent ? -exponent : exponent;
   }
-  // "d.dddddddddddddde+XXX": to_chars rounds correctly to 15 significant digits.
-  std::array<char, 32> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                       std::chars_format::scientific, 14);
-  const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
-  std::size_t i = 0;
-  if (text[i] == '-') {
-    decimal.negative = true;
-    ++i;
-  }
-  for (; i < text.size() && text[i] != 'e'; ++i) {
-    if (IsDigit(text[i])) decimal.digits.push_back(text[i]);
-  }
-  const bool negative_exponent = text[i + 1] == '-';
-  int exponent = 0;
-  std::from_chars(text.data() + i + 2, text.data() + text.size(), exponent);
-  decimal.exponent = negative_exponent ? -exponent : exponent;
-  while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
+  while (decimal.count > 1 && decimal.digits[decimal.count - 1] == '0') --decimal.count;
   return decimal;
 }
 
@@ -131,36 +133,43 @@ std::string FormatDouble(double value, bool zero_before_point) {
   if (!std::isfinite(value)) throw OverflowError("number beyond the range of a double");
   if (value == 0) return "0";
   const Decimal d = ToDecimal15(value);
-  std::string text = d.negative ? "-" : "";
+  // Sign, 15 digits, point, up to 19 zeros, exponent: far below this.
+  char text[64];
+  std::size_t n = 0;
+  const auto put = [&](char c) { text[n++] = c; };
+  const auto put_digits = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) put(d.digits[i]);
+  };
+  if (d.negative) put('-');
   if (d.exponent < kSmallestPlainExponent || d.exponent > kLargestPlainExponent) {
-    text += d.digits[0];
-    if (d.digits.size() > 1) {
-      text += '.';
-      text.append(d.digits, 1);
+    put(d.digits[0]);
+    if (d.count > 1) {
+      put('.');
+      put_digits(1, d.count);
     }
     const int magnitude = std::abs(d.exponent);
-    text += d.exponent < 0 ? "E-" : "E+";
-    if (magnitude < 10) text += '0';
-    text += std::to_string(magnitude);
-    return text;
-  }
-  if (d.exponent >= 0) {
+    put('E');
+    put(d.exponent < 0 ? '-' : '+');
+    if (magnitude >= 100) put(static_cast<char>('0' + magnitude / 100));
+    put(static_cast<char>('0' + magnitude / 10 % 10));
+    put(static_cast<char>('0' + magnitude % 10));
+  } else if (d.exponent >= 0) {
     const auto whole_digits = static_cast<std::size_t>(d.exponent) + 1;
-    if (d.digits.size() <= whole_digits) {
-      text += d.digits;
-      text.append(whole_digits - d.digits.size(), '0');
+    if (d.count <= whole_digits) {
+      put_digits(0, d.count);
+      for (std::size_t i = d.count; i < whole_digits; ++i) put('0');
     } else {
-      text.append(d.digits, 0, whole_digits);
-      text += '.';
-      text.append(d.digits, whole_digits);
+      put_digits(0, whole_digits);
+      put('.');
+      put_digits(whole_digits, d.count);
     }
-    return text;
+  } else {
+    if (zero_before_point) put('0');
+    put('.');
+    for (int i = -d.exponent - 1; i > 0; --i) put('0');
+    put_digits(0, d.count);
   }
-  if (zero_before_point) text += '0';
-  text += '.';
-  text.append(static_cast<std::size_t>(-d.exponent - 1), '0');
-  text += d.digits;
-  return text;
+  return std::string(text, n);
 }
 
 }  // namespace
@@ -310,28 +319,28 @@ std::size_t WriteFixedText(Fixed value, char* out) {
   std::uint64_t whole = magnitude / kTenThousand;
   const auto fraction = static_cast<unsigned>(magnitude % kTenThousand);
 
-  // The whole part is written backwards from the end of a scratch area, two digits at a time.
+  // The whole part is written backwards from its last digit, two digits at a time.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char scratch[kFixedTextCapacity];
-  char* const end = scratch + sizeof scratch;
-  char* p = end;
-  for (; whole >= 100; whole /= 100) {
-    p -= 2;
-    std::copy_n(kPairs + 2 * (whole % 100), 2, p);
-  }
-  if (whole >= 10) {
-    p -= 2;
-    std::copy_n(kPairs + 2 * whole, 2, p);
-  } else if (whole > 0) {
-    *--p = static_cast<char>('0' + whole);
-  }
   std::size_t length = 0;
   if (negative) out[length++] = '-';
-  std::copy(p, end, out + length);
-  length += static_cast<std::size_t>(end - p);
+  std::size_t whole_digits = 0;
+  for (std::uint64_t rest = whole; rest > 0; rest /= 10) ++whole_digits;
+  length += whole_digits;
+  char* p = out + length;
+  for (; whole >= 100; whole /= 100) {
+    p -= 2;
+    p[0] = kPairs[2 * (whole % 100)];
+    p[1] = kPairs[2 * (whole % 100) + 1];
+  }
+  if (whole >= 10) {
+    p[-2] = kPairs[2 * whole];
+    p[-1] = kPairs[2 * whole + 1];
+  } else if (whole > 0) {
+    p[-1] = static_cast<char>('0' + whole);
+  }
   if (fraction > 0) {
     // Four decimals without their trailing zeros.
     const char decimals[4] = {static_cast<char>('0' + fraction / 1000),
@@ -341,8 +350,7 @@ std::size_t WriteFixedText(Fixed value, char* out) {
     std::size_t kept = 4;
     while (decimals[kept - 1] == '0') --kept;
     out[length++] = '.';
-    std::copy_n(decimals, kept, out + length);
-    length += kept;
+    for (std::size_t d = 0; d < kept; ++d) out[length++] = decimals[d];
   }
   return length;
 }
@@ -405,6 +413,12 @@ std::int16_t RoundToInteger(double value) {
 
 double NumberTextValue(double value) {
   if (value == 0) return 0.0;  // "0", whatever the sign
+  // A whole number below 1E+15 has at most 15 digits: its text is itself.
+  constexpr double kLargestExactWhole = 1e15;
+  if (value > -kLargestExactWhole && value < kLargestExactWhole &&
+      value == static_cast<double>(static_cast<std::int64_t>(value))) {
+    return value;
+  }
   if (const auto rounded = ExactRoundTo15Digits(value)) return *rounded;
   return LeadingNumber(NumberText(value));
 }
