@@ -136,59 +136,6 @@ constexpr std::array<unsigned, 256> MakePassBits() {
 }
 constexpr std::array<unsigned, 256> kPassBits = MakePassBits();
 
-// Exact powers of ten, for reading short runs of digits.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// What LeadingNumber reads from a run of number characters: the digits up to a second point.
-// Whether it met a digit decides if a sign in front counts («-.» reads as 0, «-0» as -0). A run
-// of at most 19 significant digits whose integer and power of ten are exact doubles is read here
-// with one division, which rounds as from_chars does; anything longer by LeadingNumber.
-struct Run {
-  double value;
-  bool any_digit;
-};
-
-// Reads the run of number characters that starts at `begin` and ends before `end` or at the
-// first other character; `run_end` receives where it stopped.
-Run ReadRun(const char* begin, const char* end, const char*& run_end) {
-  std::uint64_t mantissa = 0;
-  int significant = 0;
-  int decimals = 0;
-  bool after_point = false;
-  bool any_digit = false;
-  bool stopped = false;  // a second point ends the number, not the run
-  const char* q = begin;
-  for (; q != end; ++q) {
-    const char c = *q;
-    if (c >= '0' && c <= '9') {
-      if (stopped) continue;
-      any_digit = true;
-      if (mantissa == 0 && c == '0') {
-        decimals += after_point;
-        continue;
-      }
-      ++significant;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      decimals += after_point;
-    } else if (c == '.') {
-      stopped |= after_point;
-      after_point = true;
-    } else {
-      break;
-    }
-  }
-  run_end = q;
-  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-  if (significant > 19 || mantissa > kExactMantissa || decimals > 22) {
-    return {LeadingNumber(std::string_view(begin, static_cast<std::size_t>(q - begin))),
-            any_digit};
-  }
-  const auto value = static_cast<double>(mantissa);
-  return {decimals == 0 ? value : value / kPowersOfTen[decimals], any_digit};
-}
-
 }  // namespace
 
 double ArcSin(double x) {
@@ -554,9 +501,9 @@ bool Engine::TokenizeGroup() {
   for (std::size_t i = 0; i < size;) {
     const char c = text[i];
     if (In(kNumberChars, c)) {
-      const char* run_end = nullptr;
-      const Run run = ReadRun(text + i, text + size, run_end);
-      const auto end = static_cast<std::size_t>(run_end - text);
+      const NumberRun run = ReadShortRun(text + i, text + size);
+      const auto end = static_cast<std::size_t>(run.end - text);
+      const double value = run.value ? *run.value : LeadingNumber(std::string_view(text + i, end - i));
       // Two signs combine into one ("--" is "+", "-+" is "-") only in front of a number.
       char sign = 0;
       if (sign_count == 1) sign = signs[0];
@@ -567,7 +514,7 @@ bool Engine::TokenizeGroup() {
       out.sign = sign;
       out.begin = i;
       out.length = end - i;
-      out.value = sign == '-' && run.any_digit ? -run.value : run.value;
+      out.value = sign == '-' && run.any_digit ? -value : value;
       sign_count = 0;
       slot_used = true;
       first = false;

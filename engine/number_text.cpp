@@ -28,13 +28,6 @@ bool IsIgnoredSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 bool IsExponentLetter(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
 
-// Exact powers of ten: every one up to 1E22 is a double without rounding.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int kLargestExactPower = 22;
-constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-
 __extension__ typedef unsigned __int128 Wide;
 
 // A finite non-zero value to 15 significant digits: |value| is near digits / 10^scale, with
@@ -176,47 +169,60 @@ std::string FormatDouble(double value, bool zero_before_point) {
 
 namespace {
 
-// The common short numbers of the engine's token texts, read without building a text for
-// from_chars: at most 19 significant digits whose integer and power of ten are both exact doubles,
-// so one multiplication or division gives the correctly rounded value, the one from_chars gives.
-// Nothing when the text needs the general reading (blanks, an exponent, long or extreme numbers).
+// The common short numbers, read without building a text for from_chars; nothing when the text
+// needs the general reading (blanks or an exponent after the digits, long or extreme numbers).
 std::optional<double> ShortLeadingNumber(std::string_view text) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const char* const end = text.data() + text.size();
+  const NumberRun run = ReadShortRun(text.data() + i, end);
+  if (run.end != end && (IsIgnoredSpace(*run.end) || IsExponentLetter(*run.end))) {
+    return std::nullopt;
+  }
+  if (!run.any_digit) return 0.0;
+  if (!run.value) return std::nullopt;
+  return negative ? -*run.value : *run.value;
+}
+
+}  // namespace
+
+NumberRun ReadShortRun(const char* begin, const char* end) {
   std::uint64_t mantissa = 0;
   int significant = 0;
-  int point_shift = 0;  // digits after the point that went into the mantissa
-  bool any_digit = false;
+  int decimals = 0;  // digits after the point that went into the mantissa
   bool after_point = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
+  bool any_digit = false;
+  bool stopped = false;  // a second point ends the number, not the run
+  const char* at = begin;
+  for (; at != end; ++at) {
+    const char c = *at;
     if (IsDigit(c)) {
+      if (stopped) continue;
       any_digit = true;
       if (mantissa == 0 && c == '0') {
-        if (after_point) ++point_shift;
+        decimals += after_point;
         continue;
       }
-      if (++significant > 19) return std::nullopt;
+      ++significant;
       mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (after_point) ++point_shift;
-    } else if (c == '.' && !after_point) {
+      decimals += after_point;
+    } else if (c == '.') {
+      stopped |= after_point;
       after_point = true;
     } else {
       break;
     }
   }
-  if (i < text.size() && (IsIgnoredSpace(text[i]) || IsExponentLetter(text[i]))) {
-    return std::nullopt;
+  // At most 19 significant digits whose integer and power of ten are both exact doubles: one
+  // division gives the correctly rounded value, the one from_chars gives.
+  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+  if (significant > 19 || mantissa > kExactMantissa || decimals > kLargestExactPower) {
+    return {std::nullopt, any_digit, at};
   }
-  if (!any_digit) return 0.0;
-  if (mantissa == 0) return negative ? -0.0 : 0.0;
-  if (mantissa > kExactMantissa || point_shift > kLargestExactPower) return std::nullopt;
-  const double value = static_cast<double>(mantissa) / kExactPowers[point_shift];
-  return negative ? -value : value;
+  const auto value = static_cast<double>(mantissa);
+  return {decimals == 0 ? value : value / kExactPowers[decimals], any_digit, at};
 }
-
-}  // namespace
 
 double LeadingNumber(std::string_view text) {
   if (const auto value = ShortLeadingNumber(text)) return *value;

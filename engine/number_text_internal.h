@@ -39,6 +39,23 @@ inline std::optional<Fixed> TryFixedAdd(Fixed a, Fixed b) {
   if (__builtin_add_overflow(a.ten_thousandths, b.ten_thousandths, &sum)) return std::nullopt;
   return Fixed{sum};
 }
+// Exact powers of ten: every one up to 1E22 is a double without rounding.
+inline constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr int kLargestExactPower = 22;
+
+// A run of digits and points as LeadingNumber reads it: the digits up to a second point, its
+// value when it is short enough to read exactly without a text for from_chars, whether it met a
+// digit (which decides if a sign in front counts: «-.» reads as 0, «-0» as -0), and where the run
+// of digits and points ends.
+struct NumberRun {
+  std::optional<double> value;
+  bool any_digit = false;
+  const char* end = nullptr;
+};
+NumberRun ReadShortRun(const char* begin, const char* end);
+
 // Rounds a double to 15 significant digits, the precision of every number text.
 double RoundTo15Digits(double value);
 // The value LeadingNumber reads back from NumberText(value) (or PlainNumberText) of a finite
