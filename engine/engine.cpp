@@ -551,6 +551,11 @@ bool Engine::TokenizeGroup() {
     out.text = SlotText::kEmpty;
     out.value = 0;
   }
+  for (int s = 1; s <= count; ++s) {
+    slots_[s].before = static_cast<std::uint8_t>(s - 1);
+    slots_[s].next = static_cast<std::uint8_t>(s + 1);
+  }
+  slots_[count].next = 0;
   slot_count_ = count;
   passes_ = passes;
   return true;
@@ -558,11 +563,8 @@ bool Engine::TokenizeGroup() {
 
 void Engine::ReduceGroup() {
   int count = slot_count_;
-  for (int s = 1; s <= count; ++s) {
-    slots_[s].next = static_cast<std::uint8_t>(s < count ? s + 1 : 0);
-    slots_[s].before = static_cast<std::uint8_t>(s - 1);
-  }
-  // A missing neighbour reads as 0; slot 0 stands for it.
+  // TokenizeGroup linked the slots in order; a missing neighbour reads as 0, and slot 0 stands
+  // for it.
   slots_[0].value = 0;
   const auto unevaluated = [&] {
     slot_count_ = count;
