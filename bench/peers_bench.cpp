@@ -233,7 +233,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      const std::string name = run.benchmark_name();
+      // With repetitions the median of them stands for the pair.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.str();
       const auto slash = name.rfind('/');
       Cell& cell = cells_[name.substr(slash + 1)][name.substr(0, slash).substr(3)];
       if (run.error_occurred) {

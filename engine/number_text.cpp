@@ -117,6 +117,20 @@ Decimal ToDecimal15(double value) {
   return decimal;
 }
 
+// The number of at most four decimals and 15 digits whose nearest double `value` is, when there
+// is one: the common case, as the engine's numbers have four decimals. Its 15-digit text is then
+// the fixed-point text of that number, which reads back as `value` itself.
+std::optional<Fixed> FourDecimals(double value) {
+  constexpr double kLargestExactCount = 1e15;
+  const double count = value * 10000.0;
+  if (!(count > -kLargestExactCount && count < kLargestExactCount)) return std::nullopt;
+  const auto whole = static_cast<std::int64_t>(count);
+  if (static_cast<double>(whole) != count || static_cast<double>(whole) / 10000.0 != value) {
+    return std::nullopt;
+  }
+  return Fixed{whole};
+}
+
 // Numbers whose first digit has a power of ten in this range are written without an exponent;
 // the upper bound keeps every plain integer exact to its last written digit.
 constexpr int kSmallestPlainExponent = -5;
@@ -125,6 +139,19 @@ constexpr int kLargestPlainExponent = 14;
 std::string FormatDouble(double value, bool zero_before_point) {
   if (!std::isfinite(value)) throw OverflowError("number beyond the range of a double");
   if (value == 0) return "0";
+  if (const auto fixed = FourDecimals(value)) {
+    char text[kFixedTextCapacity + 1];
+    std::size_t n = WriteFixedText(*fixed, text);
+    const bool below_one = fixed->ten_thousandths > -10000 && fixed->ten_thousandths < 10000;
+    if (zero_before_point && below_one) {
+      // ".5" becomes "0.5", "-.5" becomes "-0.5".
+      const std::size_t point = value < 0 ? 1 : 0;
+      std::copy_backward(text + point, text + n, text + n + 1);
+      text[point] = '0';
+      ++n;
+    }
+    return std::string(text, n);
+  }
   const Decimal d = ToDecimal15(value);
   // Sign, 15 digits, point, up to 19 zeros, exponent: far below this.
   char text[64];
@@ -186,43 +213,6 @@ std::optional<double> ShortLeadingNumber(std::string_view text) {
 }
 
 }  // namespace
-
-NumberRun ReadShortRun(const char* begin, const char* end) {
-  std::uint64_t mantissa = 0;
-  int significant = 0;
-  int decimals = 0;  // digits after the point that went into the mantissa
-  bool after_point = false;
-  bool any_digit = false;
-  bool stopped = false;  // a second point ends the number, not the run
-  const char* at = begin;
-  for (; at != end; ++at) {
-    const char c = *at;
-    if (IsDigit(c)) {
-      if (stopped) continue;
-      any_digit = true;
-      if (mantissa == 0 && c == '0') {
-        decimals += after_point;
-        continue;
-      }
-      ++significant;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      decimals += after_point;
-    } else if (c == '.') {
-      stopped |= after_point;
-      after_point = true;
-    } else {
-      break;
-    }
-  }
-  // At most 19 significant digits whose integer and power of ten are both exact doubles: one
-  // division gives the correctly rounded value, the one from_chars gives.
-  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
-  if (significant > 19 || mantissa > kExactMantissa || decimals > kLargestExactPower) {
-    return {std::nullopt, any_digit, at};
-  }
-  const auto value = static_cast<double>(mantissa);
-  return {decimals == 0 ? value : value / kExactPowers[decimals], any_digit, at};
-}
 
 double LeadingNumber(std::string_view text) {
   if (const auto value = ShortLeadingNumber(text)) return *value;
@@ -419,12 +409,7 @@ std::int16_t RoundToInteger(double value) {
 
 double NumberTextValue(double value) {
   if (value == 0) return 0.0;  // "0", whatever the sign
-  // A whole number below 1E+15 has at most 15 digits: its text is itself.
-  constexpr double kLargestExactWhole = 1e15;
-  if (value > -kLargestExactWhole && value < kLargestExactWhole &&
-      value == static_cast<double>(static_cast<std::int64_t>(value))) {
-    return value;
-  }
+  if (FourDecimals(value)) return value;
   if (const auto rounded = ExactRoundTo15Digits(value)) return *rounded;
   return LeadingNumber(NumberText(value));
 }

@@ -149,7 +149,8 @@ std::string SignificantDigits(std::string_view text) {
 }
 
 // Values from every part of the range, with many that sit exactly halfway between two 15-digit
-// texts (an integer of 15 digits plus a half, a quarter or an eighth) and results of arithmetic.
+// texts (an integer of 15 digits plus a half, a quarter or an eighth), results of arithmetic and
+// numbers of four decimals.
 std::vector<double> ValuesToRound() {
   std::mt19937_64 random(515);
   std::uniform_real_distribution<double> mantissa(1.0, 10.0);
@@ -165,6 +166,9 @@ std::vector<double> ValuesToRound() {
     values.push_back(static_cast<double>(fifteen(random) / 100) + 0.125);
     values.push_back(static_cast<double>(small(random)) / static_cast<double>(small(random)));
     values.push_back(static_cast<double>(small(random)) * 1.0001 / 7);
+    // Four decimals, as most of the engine's numbers have.
+    values.push_back(static_cast<double>(fifteen(random) / 10) / 10000);
+    values.push_back(static_cast<double>(small(random)) / 10000);
   }
   return values;
 }
