@@ -127,6 +127,17 @@ void CreateDataFolder() {
   MakeEmptyFile(SpecialFolderPath(kLocalAppDataFolder) + MarkerSuffix());
 }
 
+void RemoveLeftoverTemporaries() {
+  // A save writes ".<file>.XXXXXX" beside its file and renames it into place; a killed save leaves
+  // it behind, where it is harmless but never read again.
+  QDir folder(DataFolder());
+  const QStringList patterns = {QStringLiteral(".evate.txt.??????"),
+                                QStringLiteral(".evate2.txt.??????")};
+  for (const QString& name : folder.entryList(patterns, QDir::Files | QDir::Hidden)) {
+    folder.remove(name);
+  }
+}
+
 void FitField(std::span<char> field, const QString& text) {
   // One byte per character, so a character beyond the 16-bit range still takes one place.
   const QList<uint> characters = text.toUcs4();

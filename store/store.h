@@ -54,6 +54,9 @@ bool DataFileExists(const QString& suffix);
 // Creates the data folder (private to the user) when missing and the empty first-run marker;
 // throws StoreError on failure.
 void CreateDataFolder();
+// Removes the hidden temporary files that a save cut short (a killed program) left in the data
+// folder. Only safe while no other copy of the program saves into the same folder.
+void RemoveLeftoverTemporaries();
 
 // One library entry: five fixed-width fields of single-byte (Windows-1252) characters.
 struct EquationRecord {

@@ -258,6 +258,20 @@ TEST_F(StoreTest, CreateDataFolderKeepsAnExistingFolderAndEmptiesTheMarker) {
   EXPECT_EQ(Get(LibraryFile()), Library(2));
 }
 
+// Only the temporary files of cut-short saves go; everything a user or another program put there
+// stays, the library first of all.
+TEST_F(StoreTest, LeftoverTemporariesOfKilledSavesAreRemoved) {
+  Put(LibraryFile(), Library(2));
+  for (const char* name : {".evate.txt.a1B2c3", ".evate2.txt.Zz9Yy8", ".evate.txt.short",
+                           ".evate.txt.toolong1", ".keep", "evate.txt.a1B2c3", "DLM.txt"}) {
+    Put(Folder() + "/" + name, "x");
+  }
+  RemoveLeftoverTemporaries();
+  EXPECT_EQ(Listing(), (QStringList{".evate.txt.short", ".evate.txt.toolong1", ".keep", "DLM.txt",
+                                    "evate.txt", "evate.txt.a1B2c3"}));
+  EXPECT_EQ(Get(LibraryFile()), Library(2));
+}
+
 TEST_F(StoreTest, CreateDataFolderFailsWhenAFileHoldsItsName) {
   Put(Folder(), "not a folder");
   ExpectStoreError(CreateDataFolder, kPathNotFound, "Store",

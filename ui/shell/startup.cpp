@@ -15,6 +15,9 @@ bool StartUp(Windows& windows) {
     // The folder test fails on the first run, and also for a folder holding no ordinary file.
     if (!DataFileExists(FolderSuffix())) CreateDataFolder();
     library = DataFileExists(LibrarySuffix());
+    // One copy runs per data folder (main takes the lock first), so no save of another copy can
+    // be under way: what a killed save left behind goes.
+    RemoveLeftoverTemporaries();
   } catch (const std::exception& failure) {
     ShowMessage(Describe(failure), QStringLiteral("Calvex"));
     return false;
