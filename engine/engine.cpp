@@ -64,12 +64,16 @@ void Clear(Token& token) {
 // folded them into the signs of the numbers, which the final sum adds up.
 constexpr std::array<char, 11> kPassOrder = {'^', '/', '*', 'R', 'S', 'C', 'G', 'P', 'N', 'F', 'Q'};
 
-// What one operator makes of its neighbours' values: the result, or nothing on an arithmetic
-// failure (an operand or result beyond the range of a double, or an argument outside the
-// operator's domain). Division by zero is handled by the caller, before this. The result goes into
-// the group as NumberText(value), for the square as PlainNumberText(value).
-std::optional<double> ApplyValue(char op, double left, double right) {
-  if (!std::isfinite(left) || !std::isfinite(right)) return std::nullopt;
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+
+// What one operator makes of its neighbours' values: the result, or NaN on an arithmetic failure
+// (an operand or result beyond the range of a double, or an argument outside the operator's
+// domain); every result is finite. Division by zero is handled by the caller, before this. The
+// result goes into the group as NumberText(value), for the square as PlainNumberText(value). A
+// plain double comes back in a register, where an optional one would make the caller wait for
+// its memory.
+double ApplyValue(char op, double left, double right) {
+  if (!std::isfinite(left) || !std::isfinite(right)) return kNoValue;
   double value = 0;
   switch (op) {
     case '^':
@@ -82,7 +86,7 @@ std::optional<double> ApplyValue(char op, double left, double right) {
       value = left * right;
       break;
     case 'R':
-      if (left < 0) return std::nullopt;
+      if (left < 0) return kNoValue;
       value = std::sqrt(left);
       break;
     case 'S':
@@ -110,17 +114,16 @@ std::optional<double> ApplyValue(char op, double left, double right) {
       break;
     }
     default:
-      return std::nullopt;
+      return kNoValue;
   }
-  if (!std::isfinite(value)) return std::nullopt;
-  return value;
+  return std::isfinite(value) ? value : kNoValue;
 }
 
 // The text form of ApplyValue, as Reduce splices it.
 std::optional<std::string> Apply(char op, double left, double right) {
-  const auto value = ApplyValue(op, left, right);
-  if (!value) return std::nullopt;
-  return op == 'Q' ? PlainNumberText(*value) : NumberText(*value);
+  const double value = ApplyValue(op, left, right);
+  if (std::isnan(value)) return std::nullopt;
+  return op == 'Q' ? PlainNumberText(value) : NumberText(value);
 }
 
 // "R" and "Q" read only their left neighbour and consume only that one.
@@ -589,8 +592,8 @@ void Engine::ReduceGroup() {
         Fail(kErrDivision);
         return;
       }
-      const auto result = ApplyValue(op, left, right);
-      if (!result) return unevaluated();
+      const double result = ApplyValue(op, left, right);
+      if (std::isnan(result)) return unevaluated();
       // The operator's slot, its left neighbour and (unless it reads only that one) its right
       // neighbour become one slot, the leftmost of them.
       const int first = at.before != 0 ? at.before : s;
@@ -600,8 +603,8 @@ void Engine::ReduceGroup() {
       target.next = slots_[last].next;
       if (target.next != 0) slots_[target.next].before = static_cast<std::uint8_t>(first);
       target.text = op == 'Q' ? SlotText::kPlainNumber : SlotText::kNumber;
-      target.number = *result;
-      target.value = NumberTextValue(*result);
+      target.number = result;
+      target.value = NumberTextValue(result);
       s = target.next;
     }
   }
