@@ -57,41 +57,37 @@ struct NumberRun {
 // Defined here so that the tokenizer's loop takes it in.
 inline NumberRun ReadShortRun(const char* begin, const char* end) {
   std::uint64_t mantissa = 0;
-  int significant = 0;
+  int significant = 0;  // digits from the first one that is not 0
+  int digits = 0;
   int decimals = 0;  // digits after the point that went into the mantissa
   bool after_point = false;
-  bool any_digit = false;
   bool stopped = false;  // a second point ends the number, not the run
   const char* at = begin;
   for (; at != end; ++at) {
-    const char c = *at;
-    if (c >= '0' && c <= '9') {
+    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+    if (digit < 10) {
       if (stopped) continue;
-      any_digit = true;
-      if (mantissa == 0 && c == '0') {
-        decimals += after_point;
-        continue;
-      }
-      ++significant;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      // Leading zeros leave the mantissa 0 and count as no significant digit.
+      mantissa = mantissa * 10 + digit;
+      significant += mantissa != 0;
+      ++digits;
       decimals += after_point;
-    } else if (c == '.') {
-      stopped |= after_point;
-      after_point = true;
-    } else {
-      break;
+      continue;
     }
+    if (*at != '.') break;
+    stopped |= after_point;
+    after_point = true;
   }
   // At most 19 significant digits whose integer and power of ten are both exact doubles: one
   // division gives the correctly rounded value, the one from_chars gives.
   constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+  const bool any_digit = digits > 0;
   if (significant > 19 || mantissa > kExactMantissa || decimals > kLargestExactPower) {
     return {std::nullopt, any_digit, at};
   }
   const auto value = static_cast<double>(mantissa);
   return {decimals == 0 ? value : value / kExactPowers[decimals], any_digit, at};
 }
-
 
 // Rounds a double to 15 significant digits, the precision of every number text.
 double RoundTo15Digits(double value);
