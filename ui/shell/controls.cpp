@@ -144,24 +144,36 @@ void LabelButton::UpdatePointer() {
 
 // ---------------------------------------------------------------------------------------------
 
-PictureButton::PictureButton(const QString& resource, QWidget* parent)
-    : LabelButton(parent), resource_(resource), renderer_(new QSvgRenderer(this)) {
+QPixmap RenderPicture(const QString& resource, QSize size, qreal device_pixel_ratio) {
+  QPixmap pixmap(size * device_pixel_ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
   if (resource.endsWith(QLatin1String(".svg"))) {
-    renderer_->load(resource);
+    QSvgRenderer renderer(resource);
+    if (renderer.isValid()) renderer.render(&painter, QRectF(pixmap.rect()));
   } else {
-    pixmap_.load(resource);
+    const QImage image(resource);
+    if (!image.isNull()) painter.drawImage(QRectF(pixmap.rect()), image);
   }
+  painter.end();
+  pixmap.setDevicePixelRatio(device_pixel_ratio);
+  return pixmap;
 }
 
+PictureButton::PictureButton(const QString& resource, QWidget* parent)
+    : LabelButton(parent), resource_(resource) {}
+
 void PictureButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (renderer_->isValid()) {
-    renderer_->render(&painter, QRectF(rect()));
-  } else if (!pixmap_.isNull()) {
-    painter.drawPixmap(rect(), pixmap_);
+  // The picture is drawn from its resource when first painted, at the size and pixel density it
+  // shows at, so that opening a window costs no picture parsing before it appears.
+  const qreal ratio = devicePixelRatioF();
+  if (picture_.isNull() || picture_.deviceIndependentSize().toSize() != size() ||
+      picture_.devicePixelRatio() != ratio) {
+    picture_ = RenderPicture(resource_, size(), ratio);
   }
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, picture_);
   if (!isEnabled()) painter.fillRect(rect(), QColor(255, 255, 255, 120));
 }
 

@@ -12,7 +12,6 @@
 
 class QLineEdit;
 class QPlainTextEdit;
-class QSvgRenderer;
 
 namespace calvex {
 
@@ -93,9 +92,12 @@ class PictureButton : public LabelButton {
 
  private:
   QString resource_;
-  QSvgRenderer* renderer_;
-  QPixmap pixmap_;
+  QPixmap picture_;
 };
+
+// Draws a picture resource (a vector drawing, or an image scaled smoothly) at a size in logical
+// pixels and a pixel density.
+QPixmap RenderPicture(const QString& resource, QSize size, qreal device_pixel_ratio);
 
 // A straight line between two points of its parent, drawn 1 pixel wide unless told otherwise.
 class LineWidget : public QWidget {

@@ -36,7 +36,12 @@ constexpr Control kStrip[] = {
 MDIForm1::MDIForm1(Windows& windows)
     : CalvexWindow(windows, WindowKind::Frame, "MDIForm1", kFrameWidth, kFrameHeight) {
   setWindowTitle(QStringLiteral("Kelvodanware Calvex"));
-  setWindowIcon(QIcon(QStringLiteral(":/pictures/calvex.svg")));
+  // Drawn from the vector picture directly: no icon-engine plugin has to be loaded at start-up.
+  QIcon icon;
+  for (int side : {16, 32, 48, 64, 128}) {
+    icon.addPixmap(RenderPicture(QStringLiteral(":/pictures/calvex.svg"), QSize(side, side), 1.0));
+  }
+  setWindowIcon(icon);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(kBarGrey));
   setPalette(palette);

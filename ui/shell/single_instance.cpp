@@ -1,60 +1,70 @@
 #include "ui/shell/single_instance.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QDir>
-#include <QLocalSocket>
+#include <QSocketNotifier>
+#include <csignal>
 
 namespace calvex {
 
 namespace {
 
-constexpr char kShowRequest[] = "show\n";
-constexpr int kAnswerMs = 2000;
+// A show request arrives as SIGUSR1; the handler only writes a byte into a pipe, which the event
+// loop watches, so the request is handled on the user-interface thread.
+int request_pipe[2] = {-1, -1};
 
-QString NameFor(const QString& key) {
+void OnRequestSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(request_pipe[1], &byte, 1);
+}
+
+QString LockPath(const QString& key) {
   const QByteArray digest =
       QCryptographicHash::hash(QDir::cleanPath(key).toUtf8(), QCryptographicHash::Sha256).toHex();
-  return QStringLiteral("calvex-%1-%2")
-      .arg(QString::fromLocal8Bit(qgetenv("USER")), QString::fromLatin1(digest.left(24)));
+  return QDir::tempPath() +
+         QStringLiteral("/calvex-%1-%2.lock")
+             .arg(QString::number(::getuid()), QString::fromLatin1(digest.left(24)));
 }
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& key)
-    : name_(NameFor(key)), lock_(QDir::tempPath() + QLatin1Char('/') + name_ + ".lock") {
+SingleInstance::SingleInstance(const QString& key) : lock_(LockPath(key)) {
   // A lock whose owner no longer runs is stale at once; QLockFile checks the owner's process.
   lock_.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() {
-  if (server_) server_->close();
+  if (notifier_) std::signal(SIGUSR1, SIG_DFL);
 }
 
 bool SingleInstance::Acquire() {
   if (!lock_.tryLock(0)) return false;
-  // The socket of a killed copy may be left behind; the lock proves it is dead.
-  QLocalServer::removeServer(name_);
-  server_ = std::make_unique<QLocalServer>();
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(name_)) return true;  // still the only copy; it just cannot be called
-  connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (socket->readAll().startsWith("show") && on_show_) on_show_();
-        socket->disconnectFromServer();
-      });
-      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  if (request_pipe[0] < 0 && ::pipe2(request_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return true;
+  notifier_ = new QSocketNotifier(request_pipe[0], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    char bytes[64];
+    while (::read(request_pipe[0], bytes, sizeof bytes) > 0) {
     }
+    if (on_show_) on_show_();
   });
+  struct sigaction action = {};
+  action.sa_handler = OnRequestSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGUSR1, &action, nullptr);
   return true;
 }
 
 bool SingleInstance::AskRunningToShow() const {
-  QLocalSocket socket;
-  socket.connectToServer(name_);
-  if (!socket.waitForConnected(kAnswerMs)) return false;
-  socket.write(kShowRequest);
-  return socket.waitForBytesWritten(kAnswerMs);
+  qint64 pid = 0;
+  QString host;
+  QString application;
+  // The lock names its owner; only the same user's process can be signalled.
+  if (!lock_.getLockInfo(&pid, &host, &application) || pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), SIGUSR1) == 0;
 }
 
 }  // namespace calvex

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <memory>
+
+class QSocketNotifier;
 
 namespace calvex {
 
 // Keeps one running Calvex per data folder: two copies could each store a new entry at the same
-// free number and overwrite each other's work. The first copy holds a lock and listens; a later
-// one asks it to come to the front and ends.
+// free number and overwrite each other's work. The first copy holds a lock; a later one asks it
+// to come to the front (a signal to the lock's owner) and ends.
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
@@ -22,15 +22,15 @@ class SingleInstance : public QObject {
   // Takes the lock (a lock left by a killed copy is taken over) and starts listening; returns
   // false when another copy holds it.
   bool Acquire();
-  // Asks the copy that holds the lock to come to the front; returns false when none answered.
+  // Asks the copy that holds the lock to come to the front; returns false when none could be
+  // asked.
   bool AskRunningToShow() const;
   // Runs when a later copy asks this one to come to the front.
   void OnShowRequest(std::function<void()> handler) { on_show_ = std::move(handler); }
 
  private:
-  QString name_;
   QLockFile lock_;
-  std::unique_ptr<QLocalServer> server_;
+  QSocketNotifier* notifier_ = nullptr;
   std::function<void()> on_show_;
 };
 
