@@ -67,9 +67,10 @@ inline NumberRun ReadShortRun(const char* begin, const char* end) {
     const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
     if (digit < 10) {
       if (stopped) continue;
-      // Leading zeros leave the mantissa 0 and count as no significant digit.
+      // Leading zeros count as no significant digit. The test comes before the digit joins the
+      // mantissa, which past 19 digits may wrap round to 0.
+      significant += mantissa != 0 || digit != 0;
       mantissa = mantissa * 10 + digit;
-      significant += mantissa != 0;
       ++digits;
       decimals += after_point;
       continue;

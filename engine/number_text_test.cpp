@@ -221,6 +221,25 @@ TEST(LeadingNumber, ShortTextsReadAsFromChars) {
   }
 }
 
+// Runs of 20 digits and more overflow a 64-bit integer; some wrap round to exactly 0 (2^64 and
+// its multiples), which must not pass for a short number.
+TEST(LeadingNumber, DigitRunsBeyondSixtyFourBitsReadAsFromChars) {
+  const std::string_view texts[] = {
+      "18446744073709551616",      "36893488147419103232",   "000018446744073709551616",
+      "1844674407370955161.6",     "-18446744073709551616",  "184467440737095516160000",
+      "99999999999999999999",      "10000000000000000000.5", ".000018446744073709551616",
+  };
+  for (const auto text : texts) {
+    SCOPED_TRACE(text);
+    double want = 0;
+    std::from_chars(text.data(), text.data() + text.size(), want);
+    EXPECT_EQ(LeadingNumber(text), want);
+  }
+  Engine engine;
+  EXPECT_EQ(engine.Evaluate("18446744073709551616+0"), "18446744073709551616+0");  // beyond 64 bits
+  EXPECT_EQ(engine.Evaluate("(18446744073709551616*0)+1"), "1");
+}
+
 struct FixedCase {
   std::int64_t ten_thousandths;
   std::string_view text;
