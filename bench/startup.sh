@@ -44,8 +44,10 @@ done
 start() {
   local home
   home=$(mktemp -d "$work/data.XXXXXX")
+  # Calvex's lock and socket for its data folder go to TMPDIR: here, where cleanup removes them
+  # (a program ended by SIGTERM leaves them behind).
   XDG_DATA_HOME=$home XDG_CONFIG_HOME=$home XDG_CACHE_HOME=$home XDG_RUNTIME_DIR=$home \
-    "$probe" 500 "$1"
+    TMPDIR=$home "$probe" 500 "$1"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
