@@ -64,7 +64,15 @@ void ApplyLook(QWidget* widget, const Look& look) {
     label->setAlignment(Alignment(look.align));
     // A single border is black whatever the text's colour; the text keeps the palette's colours,
     // so a disabled label still greys.
-    if (look.border) label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid black; }"));
+    if (look.border) {
+      // A style sheet draws the background itself, so it names the fill as well.
+      QString fill;
+      if (look.back == kSystemText) fill = QStringLiteral(" background: palette(base);");
+      if (look.back != kTransparent && look.back != kSystemText) {
+        fill = QStringLiteral(" background: %1;").arg(Rgb(look.back));
+      }
+      label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid black;%1 }").arg(fill));
+    }
     if (auto* button = qobject_cast<LabelButton*>(widget); button && look.text != kSystemText) {
       button->SetTextColor(look.text);
     }

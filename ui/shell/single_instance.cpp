@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QSocketNotifier>
@@ -12,12 +13,15 @@ namespace calvex {
 
 namespace {
 
-// A show request arrives as SIGUSR1; the handler only writes a byte into a pipe, which the event
-// loop watches, so the request is handled on the user-interface thread.
+// A show request arrives as SIGUSR1, a request to end as SIGTERM or SIGINT; the handler only
+// writes a byte into a pipe, which the event loop watches, so each is handled on the
+// user-interface thread. Ending through the event loop lets the lock go with the program.
+constexpr char kShow = 1;
+constexpr char kEnd = 2;
 int request_pipe[2] = {-1, -1};
 
-void OnRequestSignal(int) {
-  const char byte = 1;
+void OnRequestSignal(int number) {
+  const char byte = number == SIGUSR1 ? kShow : kEnd;
   [[maybe_unused]] const ssize_t written = ::write(request_pipe[1], &byte, 1);
 }
 
@@ -37,7 +41,9 @@ SingleInstance::SingleInstance(const QString& key) : lock_(LockPath(key)) {
 }
 
 SingleInstance::~SingleInstance() {
-  if (notifier_) std::signal(SIGUSR1, SIG_DFL);
+  if (notifier_) {
+    for (int number : {SIGUSR1, SIGTERM, SIGINT}) std::signal(number, SIG_DFL);
+  }
 }
 
 bool SingleInstance::Acquire() {
@@ -46,15 +52,22 @@ bool SingleInstance::Acquire() {
   notifier_ = new QSocketNotifier(request_pipe[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] {
     char bytes[64];
-    while (::read(request_pipe[0], bytes, sizeof bytes) > 0) {
+    bool show = false;
+    bool end = false;
+    for (ssize_t n; (n = ::read(request_pipe[0], bytes, sizeof bytes)) > 0;) {
+      for (ssize_t i = 0; i < n; ++i) (bytes[i] == kShow ? show : end) = true;
     }
-    if (on_show_) on_show_();
+    if (end) {
+      QCoreApplication::quit();
+    } else if (show && on_show_) {
+      on_show_();
+    }
   });
   struct sigaction action = {};
   action.sa_handler = OnRequestSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGUSR1, &action, nullptr);
+  for (int number : {SIGUSR1, SIGTERM, SIGINT}) ::sigaction(number, &action, nullptr);
   return true;
 }
 
