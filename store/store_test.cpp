@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "store/fault_test_support.h"
 #include "store/file_io.h"
 
 namespace calvex {
@@ -130,10 +131,7 @@ class StoreTest : public ::testing::Test {
   }
 
   static void Put(const QString& path, const QByteArray& bytes) {
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
+    fault_test::PutFile(path, bytes);
   }
   static QByteArray Get(const QString& path) {
     QFile file(path);
