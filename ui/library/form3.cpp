@@ -10,7 +10,6 @@ namespace calvex {
 
 namespace {
 
-constexpr Look kWhiteTextLook{"Arial", 9.75, false, false, kWhite, kTransparent, kLeft, false};
 // This dialog's buttons take the system's window colour rather than white.
 constexpr Look kSystemButtonLook{"Arial",     9.75,        false,   false,
                                  kSystemText, kSystemText, kCentre, true};
@@ -19,9 +18,9 @@ constexpr Control kForm3[] = {
     {"Picture2", Kind::Panel, 0, 0, 4455, 495, "", {.back = kBarGrey}},
     {"Line1", Kind::Line, 0, 720, 0, 0, "", {.text = kDialogBlue}, "", "Picture2"},
     {"Line2", Kind::Line, 0, 0, 4440, 0, "", {.text = kDialogBlue}, "", "Picture2"},
-    {"Label9", Kind::Label, 240, 120, 615, 375, "Calvex", kWhiteTextLook, "", "Picture2"},
+    {"Label9", Kind::Label, 240, 120, 615, 375, "Calvex", kDialogTextLook, "", "Picture2"},
     {"Label3", Kind::Label, 240, 840, 4095, 495, "Are you sure you want to delete this record?",
-     kWhiteTextLook},
+     kDialogTextLook},
     {"Label1", Kind::LabelButton, 1440, 1560, 1095, 345, "Delete", kSystemButtonLook,
      "Delete record"},
     {"Label2", Kind::LabelButton, 2880, 1560, 1095, 345, "Cancel", kSystemButtonLook,

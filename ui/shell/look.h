@@ -43,6 +43,9 @@ struct Look {
 
 // The white bold Arial 9.75 labels that act as buttons on the windows' dark top bars.
 inline constexpr Look kBarLook{"Arial", 9.75, true, false, kWhite, kTransparent, kCentre, false};
+// The white Arial 9.75 texts of the borderless dialogs: titles on their strips and their messages.
+inline constexpr Look kDialogTextLook{"Arial", 9.75,         false, false,
+                                      kWhite,  kTransparent, kLeft, false};
 // The bordered labels used as buttons in dialogs and beside input fields.
 inline constexpr Look kButtonLook{"Arial", 9.75, false, false, kSystemText, kWhite, kCentre, true};
 

@@ -8,12 +8,11 @@
 namespace calvex {
 
 namespace {
-constexpr Look kTitleLook{"Arial", 9.75, false, false, kWhite, kTransparent, kLeft, false};
 constexpr Look kMessageLook{"Arial", 9.75, false, false, kWhite, kTransparent, kCentre, false};
 
 constexpr Control kMessBox[] = {
     {"lblTop", Kind::Panel, 0, 0, 9255, 495, "", {.back = kBarGrey}},
-    {"Label9", Kind::Label, 240, 120, 615, 375, "Calvex", kTitleLook, "", "lblTop"},
+    {"Label9", Kind::Label, 240, 120, 615, 375, "Calvex", kDialogTextLook, "", "lblTop"},
     {"lblMessage", Kind::Label, 240, 960, 4095, 255, "MessageBox", kMessageLook},
     {"lblClear", Kind::LabelButton, 3480, 1560, 855, 345, "Close", kButtonLook, "Clear All"},
 };

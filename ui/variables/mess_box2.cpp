@@ -23,7 +23,6 @@ namespace {
 constexpr QRgb kEquationPink = qRgb(255, 128, 128);
 constexpr QRgb kLinkGrey = qRgb(224, 224, 224);
 
-constexpr Look kTitleLook{"Arial", 9.75, false, false, kWhite, kTransparent, kLeft, false};
 constexpr Look kCancelLook{"Arial", 9.75, false, false, kWhite, kTransparent, kCentre, false};
 constexpr Look kEquationLook{
     .points = 11.25, .text = kEquationPink, .align = kCentre, .border = true};
@@ -34,7 +33,7 @@ constexpr Look kLinkLook{"Arial", 9.75, false, false, kLinkGrey, kTransparent, k
 // strip, and a handle inside the other handle would see every drag twice.
 constexpr Control kMessBox2[] = {
     {"lblTop", Kind::Panel, 0, 0, 9255, 495, "", {.back = kBarGrey}},
-    {"lblMessage", Kind::Label, 240, 120, 3495, 495, "Enter numerical data", kTitleLook},
+    {"lblMessage", Kind::Label, 240, 120, 3495, 495, "Enter numerical data", kDialogTextLook},
     {"lblClear", Kind::LabelButton, 3480, 120, 855, 345, "Cancel", kCancelLook, "Cancel"},
     {"Label2", Kind::Frame, 240, 780, 4095, 375, "", kEquationLook},
     {"Text2", Kind::Text, 1440, 1320, 1815, 375, "", kEntryLook},

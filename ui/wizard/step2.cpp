@@ -12,12 +12,11 @@ namespace calvex {
 namespace {
 
 constexpr QRgb kFieldBack = qRgb(254, 249, 235);
-constexpr Look kTitleLook{"Arial", 9.75, false, false, kWhite, kTransparent, kLeft, false};
 constexpr Look kFieldLook{"Arial", 9.75, false, false, kBlack, kFieldBack, kCentre, false};
 
 constexpr Control kStep2[] = {
     {"lblTop", Kind::Panel, 0, 0, 7695, 495, "", {.back = kBarGrey}},
-    {"Label9", Kind::Label, 120, 120, 1455, 255, "Edit Step", kTitleLook, "", "lblTop"},
+    {"Label9", Kind::Label, 120, 120, 1455, 255, "Edit Step", kDialogTextLook, "", "lblTop"},
     {"Text1", Kind::Text, 360, 960, 3615, 375, "", kFieldLook},
     {"lblDone", Kind::LabelButton, 3240, 1560, 855, 345, "Done", kButtonLook, "Click to Change"},
 };

@@ -17,7 +17,6 @@ constexpr int kGrownHeight = 3360;
 constexpr int kGrownFieldTop = 1300;
 constexpr int kGrownNextTop = 2880;
 
-constexpr Look kBarTextLook{"Arial", 9.75, false, false, kWhite, kTransparent, kLeft, false};
 constexpr Look kFieldLook{"Arial", 12, false, false, kBlack, kWhite, kCentre, true};
 constexpr Look kEquationLook{"Arial", 11.25, true, false, kWhite, kTransparent, kCentre, false};
 constexpr Look kLinesLook{"Courier New", 12, false, false, kBlack, kWhite, kLeft, true};
@@ -26,12 +25,13 @@ constexpr Look kLinesLook{"Courier New", 12, false, false, kBlack, kWhite, kLeft
 // not reach the bar, or the prompt would drag twice and Cancel would drag at all.
 constexpr Control kTims[] = {
     {"lblTop", Kind::Panel, 0, 0, 9255, 495, "", {.back = kBarGrey}},
-    {"lblStuff", Kind::Label, 240, 120, 3255, 375, "Enter a Name for your Equation", kBarTextLook},
-    {"Label1", Kind::LabelButton, 3600, 120, 735, 375, "Cancel", kBarTextLook},
+    {"lblStuff", Kind::Label, 240, 120, 3255, 375, "Enter a Name for your Equation",
+     kDialogTextLook},
+    {"Label1", Kind::LabelButton, 3600, 120, 735, 375, "Cancel", kDialogTextLook},
     {"Text1", Kind::Text, 240, 840, 4095, 405, "", kFieldLook},
     {"lbl22", Kind::Label, 240, 840, 4095, 375, "", kEquationLook, "", nullptr, false},
-    {"lblEx", Kind::Label, 1320, 2000, 1935, 375, "example:  (a + c)^n1", kBarTextLook, "", nullptr,
-     false},
+    {"lblEx", Kind::Label, 1320, 2000, 1935, 375, "example:  (a + c)^n1", kDialogTextLook, "",
+     nullptr, false},
     {"lblClear", Kind::LabelButton, 3480, 1560, 855, 345, "Next", kButtonLook, "Next"},
     {"Text2", Kind::MultiText, 480, 1300, 3495, 1470, "", kLinesLook, "", nullptr, false},
 };
