@@ -45,9 +45,10 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 bool MayHoldName(std::string_view text) {
   constexpr std::string_view kFirstLetters = "ACST";
   if (text.size() < 64) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-      return c == 'A' || c == 'C' || c == 'S' || c == 'T';
-    });
+    // Without an early exit the loop runs on whole vectors of characters.
+    bool found = false;
+    for (const char c : text) found |= (c == 'A') | (c == 'C') | (c == 'S') | (c == 'T');
+    return found;
   }
   return std::any_of(kFirstLetters.begin(), kFirstLetters.end(),
                      [&](char letter) { return text.find(letter) != std::string_view::npos; });

@@ -1,6 +1,8 @@
 // The expression engine: checks an encoded expression, evaluates its bracket groups from the
 // innermost out, and reduces each bracket-free group with eleven operator passes in a fixed order.
-// Everything stays text: a group's result is spliced back as characters and read again.
+// Everything stays text: a group's result is spliced back as characters and read again. Most
+// texts take the direct route (direct.cpp), which reaches the same outcome in one pass without
+// writing the results out; this file is the general route that every other text takes.
 
 #include "engine/engine.h"
 
@@ -347,6 +349,7 @@ std::string Engine::Evaluate(std::string_view expression) {
   if (expression.data() >= work_begin && expression.data() < work_begin + WorkText.capacity()) {
     return Evaluate(std::string(expression));
   }
+  if (EvaluateDirect(expression)) return ResultText;
 
   // One pass drops the blanks, upper-cases, checks the characters and counts the brackets.
   // Upper-case ASCII only: the process locale must not decide which bytes count as letters.
@@ -418,7 +421,7 @@ std::string Engine::Evaluate(std::string_view expression) {
     return EvaluateGroup(group);
   };
   const auto finish = [&](const std::string& result) {
-    ShowLastGroup();
+    ShowLastGroup(group_);
     return result;
   };
 
@@ -468,7 +471,7 @@ std::string Engine::Evaluate(std::string_view expression) {
   ClosePos = 0;
   WorkText.swap(done);
   if (!evaluate_group(WorkText)) return finish(ErrorText);
-  ShowLastGroup();
+  ShowLastGroup(group_);
   return ResultText;
 }
 
@@ -506,7 +509,8 @@ bool Engine::TokenizeGroup() {
     if (In(kNumberChars, c)) {
       const NumberRun run = ReadShortRun(text + i, text + size);
       const auto end = static_cast<std::size_t>(run.end - text);
-      const double value = run.value ? *run.value : LeadingNumber(std::string_view(text + i, end - i));
+      const double value =
+          run.value ? *run.value : LeadingNumber(std::string_view(text + i, end - i));
       // Two signs combine into one ("--" is "+", "-+" is "-") only in front of a number.
       char sign = 0;
       if (sign_count == 1) sign = signs[0];
@@ -639,7 +643,7 @@ void Engine::ReduceGroup() {
   group_end_ = GroupEnd::kResult;
 }
 
-void Engine::ShowLastGroup() {
+void Engine::ShowLastGroup(std::string_view group) {
   switch (group_end_) {
     case GroupEnd::kNone:
     case GroupEnd::kTokenizeError:
@@ -649,7 +653,7 @@ void Engine::ShowLastGroup() {
       break;
     case GroupEnd::kUnevaluated:
     case GroupEnd::kDivision:
-      ResultText = group_;
+      ResultText.assign(group);
       break;
   }
   int written = 0;
@@ -661,7 +665,7 @@ void Engine::ShowLastGroup() {
       case SlotText::kDigits:
         token.Text.clear();
         if (slot.sign != 0) token.Text += slot.sign;
-        token.Text.append(group_, slot.begin, slot.length);
+        token.Text.append(group, slot.begin, slot.length);
         break;
       case SlotText::kOperator:
         token.Text.assign(1, slot.op);

@@ -140,23 +140,64 @@ class Engine {
     std::int16_t kind = 0;  // as Token::Kind
     SlotText text = SlotText::kEmpty;
     char op = 0;
-    char sign = 0;           // '+', '-' or none, in front of the digits
-    std::uint8_t next = 0;   // the slot after this one in the list, 0 at its end
-    std::uint8_t before = 0; // the slot before it, 0 at its start (always slot 1)
-    double value = 0;        // what LeadingNumber reads from the slot's text
-    double number = 0;  // for kNumber and kPlainNumber
-    Fixed fixed;        // for kFixed
+    char sign = 0;            // '+', '-' or none, in front of the digits
+    std::uint8_t next = 0;    // the slot after this one in the list, 0 at its end
+    std::uint8_t before = 0;  // the slot before it, 0 at its start (always slot 1)
+    double value = 0;         // what LeadingNumber reads from the slot's text
+    double number = 0;        // for kNumber and kPlainNumber
+    Fixed fixed;              // for kFixed
     std::size_t begin = 0;
     std::size_t length = 0;
   };
   // How the last group of an Evaluate ended, which decides what Tokens and ResultText show.
   enum class GroupEnd : std::uint8_t { kNone, kTokenizeError, kUnevaluated, kDivision, kResult };
 
+  // One group as the direct route reads it: the tokenizer's slot and sign rules, the finished
+  // terms, and the term being read as its chains of powers, quotients and products.
+  struct DirectGroup {
+    double power = 0;        // the power chain being read
+    double quotient = 0;     // the quotient chain before it, when a "/" waits for it
+    double product = 0;      // the product chain before that, when a "*" waits for it
+    double last_result = 0;  // what the term's latest operator gave, before it was read back
+    // Each chain's value rounded to ten-thousandths, when that is known without rounding.
+    std::int64_t power_count = 0;
+    std::int64_t quotient_count = 0;
+    std::int64_t product_count = 0;
+    std::int64_t total = 0;  // the finished terms in ten-thousandths, each rounded
+    int terms = 0;
+    int raw_slot = 1;  // Tokenize's raw slot for the next character
+    int sign_count = 0;
+    char sign = 0;              // the signs read so far, combined
+    bool expect_number = true;  // at the start, and after an operator or a sign
+    bool first = true;
+    bool power_waits = false;
+    bool quotient_waits = false;
+    bool product_waits = false;
+    bool applied = false;  // an operator of the current term has been applied
+  };
+  // A term of the outermost group as its slot ends up: the number as written, or an operator's
+  // result.
+  struct DirectTerm {
+    bool written = false;
+    char sign = 0;
+    std::size_t begin = 0;
+    std::size_t length = 0;
+    double value = 0;
+  };
+
   void Fail(std::string_view error_text);
+  bool EvaluateDirect(std::string_view expression);
+  bool DirectNumber(DirectGroup& group, double value, std::int64_t count);
+  bool DirectOperator(DirectGroup& group, char op, bool outermost);
+  bool DirectPower(DirectGroup& group);
+  bool DirectQuotient(DirectGroup& group);
+  bool DirectEndTerm(DirectGroup& group, bool outermost);
+  bool DirectFinish(DirectGroup& group, bool outermost, Fixed& result);
   bool EvaluateGroup(std::string_view group);
   bool TokenizeGroup();
   void ReduceGroup();
-  void ShowLastGroup();
+  // Writes ResultText and Tokens from the slots of the last group, whose text is `group`.
+  void ShowLastGroup(std::string_view group);
 
   MessageBox message_box_;
   std::array<Token, kTokenSlots + 1> raw_tokens_{};  // Tokenize's scratch list
@@ -170,7 +211,10 @@ class Engine {
   GroupEnd group_end_ = GroupEnd::kNone;
   char result_[24] = {};  // the last group's result text
   std::size_t result_length_ = 0;
-  int dirty_tokens_ = kTokenSlots;  // Tokens past this slot are known to be free
+  int dirty_tokens_ = kTokenSlots;          // Tokens past this slot are known to be free
+  std::vector<DirectGroup> direct_groups_;  // the groups open at the direct route's position
+  std::array<DirectTerm, kTokenSlots + 1> direct_terms_{};
+  DirectTerm direct_leaf_;  // the outermost group's latest number, as written
 };
 
 }  // namespace calvex

@@ -308,26 +308,28 @@ std::string RandomExpression(std::mt19937& random) {
   return expr;
 }
 
-// Evaluating in one pass gives exactly what rescanning the whole text for every group gives:
-// the result, the final text and positions, and the error report.
-TEST(Evaluate, OnePassMatchesRescanningTheWholeText) {
-  std::mt19937 random(7);
-  Engine fast;
-  Engine literal;
-  int results = 0;
-  for (int i = 0; i < 30000; ++i) {
-    const std::string expr = RandomExpression(random);
-    SCOPED_TRACE(expr);
-    const std::string want = EvaluateByRescanning(literal, expr);
-    ASSERT_EQ(fast.Evaluate(expr), want);
-    ASSERT_EQ(fast.WorkText, literal.WorkText);
-    ASSERT_EQ(fast.OpenPos, literal.OpenPos);
-    ASSERT_EQ(fast.ClosePos, literal.ClosePos);
-    ASSERT_EQ(fast.ErrorFlag, literal.ErrorFlag);
-    ASSERT_EQ(fast.ErrorText, literal.ErrorText);
-    results += !want.empty() && want.find_first_not_of("-.0123456789") == std::string::npos;
+// Evaluates a text on both engines and compares everything a caller can see afterwards: the
+// result, the final text and positions, the error report, and the step state of the last group
+// evaluated (its text or result, and its token list down to the free slots).
+void ExpectSameEvaluation(Engine& fast, Engine& literal, const std::string& expr) {
+  SCOPED_TRACE(expr);
+  const std::string want = EvaluateByRescanning(literal, expr);
+  EXPECT_EQ(fast.Evaluate(expr), want);
+  EXPECT_EQ(fast.WorkText, literal.WorkText);
+  EXPECT_EQ(fast.OpenPos, literal.OpenPos);
+  EXPECT_EQ(fast.ClosePos, literal.ClosePos);
+  EXPECT_EQ(fast.ErrorFlag, literal.ErrorFlag);
+  EXPECT_EQ(fast.ErrorText, literal.ErrorText);
+  EXPECT_EQ(fast.ResultText, literal.ResultText);
+  EXPECT_EQ(fast.TokenCount, literal.TokenCount);
+  for (int s = 1; s <= kTokenSlots; ++s) {
+    EXPECT_EQ(fast.Tokens[s].Kind, literal.Tokens[s].Kind) << "slot " << s;
+    EXPECT_EQ(fast.Tokens[s].Text, literal.Tokens[s].Text) << "slot " << s;
   }
-  EXPECT_GT(results, 3000);  // the comparison covers plenty of successful evaluations
+}
+
+bool IsNumberResult(const std::string& result) {
+  return !result.empty() && result.find_first_not_of("-.0123456789") == std::string::npos;
 }
 
 // Random expressions made of numbers of every length (up to 17 digits, a point anywhere),
@@ -363,24 +365,68 @@ std::string RandomNumberExpression(std::mt19937& random) {
   return expr;
 }
 
-// After an Evaluate the step state shows the last group evaluated exactly as the steps leave it:
-// its text or result, and its token list down to the free slots.
-TEST(Evaluate, LeavesTheStepStateOfTheLastGroup) {
-  std::mt19937 random(13);
-  Engine fast;
-  Engine literal;
-  for (int i = 0; i < 40000; ++i) {
-    const std::string expr = i % 2 ? RandomExpression(random) : RandomNumberExpression(random);
-    SCOPED_TRACE(expr);
-    const std::string want = EvaluateByRescanning(literal, expr);
-    ASSERT_EQ(fast.Evaluate(expr), want);
-    ASSERT_EQ(fast.ResultText, literal.ResultText);
-    ASSERT_EQ(fast.TokenCount, literal.TokenCount);
-    for (int s = 1; s <= kTokenSlots; ++s) {
-      ASSERT_EQ(fast.Tokens[s].Kind, literal.Tokens[s].Kind) << "slot " << s;
-      ASSERT_EQ(fast.Tokens[s].Text, literal.Tokens[s].Text) << "slot " << s;
+// Random well-formed texts of numbers, "+ - * / ^", signs and brackets, the kind most equations
+// are: sums of products of quotients of powers, to any depth. Now and then a group stands next
+// to a number, so that its result joins the digits, and numbers include 0 and values whose
+// results need rounding, so that divisions by zero, failing powers and long results occur too.
+std::string RandomWellFormedExpression(std::mt19937& random, int depth = 0) {
+  static constexpr std::string_view kNumbers[] = {
+      "0",      "1",       "2",    "3",       "7",     "10",       "0.5", ".5",
+      "1.25",   "12.5",    "100",  "3.14159", ".0001", "99999999", "2.",  "123456789012",
+      "0.3333", "1.00005", "65536"};
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<std::size_t> pick_number(0, std::size(kNumbers) - 1);
+  const auto operand = [&] {
+    std::string text;
+    const int signs = percent(random) < 70 ? 0 : percent(random) < 80 ? 1 : 2;
+    for (int s = 0; s < signs; ++s) text += percent(random) < 70 ? '-' : '+';
+    if (depth < 6 && percent(random) < 30) {
+      if (percent(random) < 4) text += kNumbers[pick_number(random)];
+      text += "(" + RandomWellFormedExpression(random, depth + 1) + ")";
+      if (percent(random) < 4) text += kNumbers[pick_number(random)];
+    } else {
+      text += kNumbers[pick_number(random)];
+    }
+    return text;
+  };
+  std::string text = percent(random) < 10 ? "-" : "";
+  const int terms = 1 + percent(random) % 4;
+  for (int t = 0; t < terms; ++t) {
+    if (t > 0) text += percent(random) < 50 ? '+' : '-';
+    text += operand();
+    for (int f = percent(random) % 4; f > 0; --f) {
+      const int op = percent(random);
+      text += op < 45 ? '*' : op < 90 ? '/' : '^';
+      text += operand();
     }
   }
+  return text;
+}
+
+// However a text is evaluated, the outcome is exactly what splicing each innermost group's
+// result back into the whole text and rescanning it gives.
+TEST(Evaluate, MatchesRescanningTheWholeText) {
+  std::mt19937 random(7);
+  Engine fast;
+  Engine literal;
+  int results = 0;
+  for (int i = 0; i < 60000; ++i) {
+    std::string expr;
+    switch (i % 3) {
+      case 0:
+        expr = RandomExpression(random);
+        break;
+      case 1:
+        expr = RandomNumberExpression(random);
+        break;
+      default:
+        expr = RandomWellFormedExpression(random);
+    }
+    ExpectSameEvaluation(fast, literal, expr);
+    if (HasFailure()) return;
+    results += IsNumberResult(literal.ResultText) && !literal.ErrorFlag;
+  }
+  EXPECT_GT(results, 12000);  // the comparison covers plenty of successful evaluations
 }
 
 // The number of groups is not limited and positions are not 16-bit: a million characters with a

@@ -53,6 +53,8 @@ struct NumberRun {
   std::optional<double> value;
   bool any_digit = false;
   const char* end = nullptr;
+  std::uint64_t mantissa = 0;  // with value: the digits read, and how many of them are decimals
+  int decimals = 0;
 };
 // Defined here so that the tokenizer's loop takes it in.
 inline NumberRun ReadShortRun(const char* begin, const char* end) {
@@ -87,7 +89,8 @@ inline NumberRun ReadShortRun(const char* begin, const char* end) {
     return {std::nullopt, any_digit, at};
   }
   const auto value = static_cast<double>(mantissa);
-  return {decimals == 0 ? value : value / kExactPowers[decimals], any_digit, at};
+  return {decimals == 0 ? value : value / kExactPowers[decimals], any_digit, at, mantissa,
+          decimals};
 }
 
 // Rounds a double to 15 significant digits, the precision of every number text.
