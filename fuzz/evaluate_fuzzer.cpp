@@ -9,7 +9,8 @@
 //     for the fixed-point sum is such a rest, however much it looks like a number).
 // A number or a rest evaluates to itself again.
 // One engine serves every input, as one serves the whole program, so its answer is compared with
-// that of a fresh engine: nothing may carry over from one evaluation to the next.
+// that of a fresh engine: nothing may carry over from one evaluation to the next. And it is
+// compared with the general route's, which every text takes when a blank is added.
 
 #include <cmath>
 #include <cstddef>
@@ -83,6 +84,19 @@ bool StrictNumberAccepts(std::string_view text) {
   }
 }
 
+// Whether two engines were left in the same state by their last evaluation.
+bool SameState(const Engine& a, const Engine& b) {
+  if (a.WorkText != b.WorkText || a.OpenPos != b.OpenPos || a.ClosePos != b.ClosePos ||
+      a.ErrorFlag != b.ErrorFlag || a.ErrorText != b.ErrorText || a.ResultText != b.ResultText ||
+      a.TokenCount != b.TokenCount) {
+    return false;
+  }
+  for (int s = 1; s <= kTokenSlots; ++s) {
+    if (a.Tokens[s].Kind != b.Tokens[s].Kind || a.Tokens[s].Text != b.Tokens[s].Text) return false;
+  }
+  return true;
+}
+
 }  // namespace
 }  // namespace calvex::fuzz
 
@@ -101,6 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Engine fresh(CountBox);
   Require(fresh.Evaluate(encoded) == result && boxes_shown == boxes,
           "an evaluation does not depend on the ones before it", input);
+
+  // A blank, which the engine drops, sends any text along its general route: whichever route a
+  // text took, the outcome and the state left behind are the same.
+  boxes_shown = 0;
+  Engine general(CountBox);
+  Require(general.Evaluate(encoded + " ") == result && boxes_shown == boxes &&
+              SameState(general, fresh),
+          "the direct and the general route agree", input);
 
   const std::string read = AsRead(encoded);
   const bool has_stranger = read.find_first_not_of(EngineAlphabet) != std::string::npos;
