@@ -46,9 +46,9 @@ bool MayHoldName(std::string_view text) {
   constexpr std::string_view kFirstLetters = "ACST";
   if (text.size() < 64) {
     // Without an early exit the loop runs on whole vectors of characters.
-    bool found = false;
+    unsigned found = 0;
     for (const char c : text) found |= (c == 'A') | (c == 'C') | (c == 'S') | (c == 'T');
-    return found;
+    return found != 0;
   }
   return std::any_of(kFirstLetters.begin(), kFirstLetters.end(),
                      [&](char letter) { return text.find(letter) != std::string_view::npos; });

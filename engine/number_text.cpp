@@ -21,6 +21,17 @@ namespace {
 
 constexpr std::int64_t kTenThousand = 10000;
 
+// 10^0 to 10^19, every power of ten a 64-bit count can reach.
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (auto& entry : powers) {
+    entry = power;
+    power *= 10;  // past the last entry this wraps round, unused
+  }
+  return powers;
+}();
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The white space that LeadingNumber steps over wherever it stands.
@@ -322,8 +333,13 @@ std::size_t WriteFixedText(Fixed value, char* out) {
       "8081828384858687888990919293949596979899";
   std::size_t length = 0;
   if (negative) out[length++] = '-';
+  // Digits of the whole part (none for 0): the estimate from its bit length is the count or one
+  // less.
   std::size_t whole_digits = 0;
-  for (std::uint64_t rest = whole; rest > 0; rest /= 10) ++whole_digits;
+  if (whole > 0) {
+    const auto estimate = static_cast<std::size_t>((std::bit_width(whole) * 1233) >> 12);
+    whole_digits = estimate + (whole >= kPowersOfTen[estimate] ? 1 : 0);
+  }
   length += whole_digits;
   char* p = out + length;
   for (; whole >= 100; whole /= 100) {
@@ -339,10 +355,9 @@ std::size_t WriteFixedText(Fixed value, char* out) {
   }
   if (fraction > 0) {
     // Four decimals without their trailing zeros.
-    const char decimals[4] = {static_cast<char>('0' + fraction / 1000),
-                              static_cast<char>('0' + fraction / 100 % 10),
-                              static_cast<char>('0' + fraction / 10 % 10),
-                              static_cast<char>('0' + fraction % 10)};
+    const char decimals[4] = {
+        static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+        static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
     std::size_t kept = 4;
     while (decimals[kept - 1] == '0') --kept;
     out[length++] = '.';
