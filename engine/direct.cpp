@@ -191,10 +191,15 @@ bool Engine::EvaluateDirect(std::string_view expression) {
   const char* const text = expression.data();
   const std::size_t size = expression.size();
   if (size == 0) return false;
-  // The open groups are groups[0] to groups[depth]; the list only grows, so that opening a group
-  // sets the few fields a group starts from instead of building a whole one.
+  // The open groups, the one being read last. A group opened inside another is empty until its
+  // first character comes, and so are the groups opened straight inside it, «((((1»: such a run
+  // is only counted in the entry of the group around it, and an entry is made for a group when
+  // its first character comes. So the list holds the groups with something in them, and deep
+  // nesting costs no memory. The list only grows, so that opening a group sets the few fields a
+  // group starts from instead of building a whole one.
   std::vector<DirectGroup>& groups = direct_groups_;
-  std::size_t depth = 0;
+  std::size_t last = 0;   // the entry of the innermost group with something in it
+  std::size_t depth = 0;  // how many groups are open
   const auto open_group = [&](std::size_t at) {
     if (at == groups.size()) groups.emplace_back();
     DirectGroup& group = groups[at];
@@ -203,12 +208,21 @@ bool Engine::EvaluateDirect(std::string_view expression) {
     group.raw_slot = 1;
     group.sign_count = 0;
     group.sign = 0;
+    group.empty_inside = 0;
     group.expect_number = true;
     group.first = true;
     group.power_waits = false;
     group.quotient_waits = false;
     group.product_waits = false;
     group.applied = false;
+  };
+  // The group being read, with an entry made for it if it is empty.
+  const auto current = [&]() -> DirectGroup& {
+    if (groups[last].empty_inside > 0) {
+      --groups[last].empty_inside;
+      open_group(++last);
+    }
+    return groups[last];
   };
   open_group(0);
   // The outermost group's text as the general route would leave it, every group in it replaced
@@ -218,9 +232,58 @@ bool Engine::EvaluateDirect(std::string_view expression) {
   std::size_t copied = 0;
 
   for (std::size_t i = 0; i < size;) {
-    DirectGroup& group = groups[depth];
     const bool outermost = depth == 0;
     const char c = text[i];
+    if (c == '(') {
+      // A result after a number would join its digits; an empty group expects a number.
+      if (groups[last].empty_inside == 0 && !groups[last].expect_number) return false;
+      if (outermost) {
+        top.append(text + copied, i - copied);
+        copied = i;
+      }
+      ++groups[last].empty_inside;
+      ++depth;
+      ++i;
+      continue;
+    }
+    if (c == ')') {
+      // An empty group is left to the general route.
+      if (outermost || groups[last].empty_inside > 0) return false;
+      Fixed result;
+      if (!DirectFinish(groups[last], false, result)) return false;
+      --last;
+      --depth;
+      DirectGroup& outer = current();
+      const bool outer_outermost = depth == 0;
+      // The result as its text reads back: a "-" sign, then digits whose value is the count of
+      // ten-thousandths divided by 10000, correctly rounded as the text's own digits are.
+      const bool negative = result.ten_thousandths < 0;
+      const std::uint64_t magnitude = negative
+                                          ? ~static_cast<std::uint64_t>(result.ten_thousandths) + 1
+                                          : static_cast<std::uint64_t>(result.ten_thousandths);
+      if (magnitude > (std::uint64_t{1} << 53)) return false;
+      if (negative && !DirectOperator(outer, '-', outer_outermost)) return false;
+      const char sign = outer.sign;
+      const double value = static_cast<double>(magnitude) / 10000.0;
+      if (outer_outermost) {
+        char written[kFixedTextCapacity];
+        const std::size_t length = WriteFixedText(result, written);
+        const std::size_t digits = negative ? 1 : 0;
+        direct_leaf_ = {true, sign, top.size() + digits, length - digits, 0};
+        top.append(written, length);
+        copied = i + 1;
+      }
+      const auto count = static_cast<std::int64_t>(magnitude);
+      if (!DirectNumber(outer, sign == '-' ? -value : value,
+                        magnitude >= kCountable ? kUncounted
+                        : sign == '-'           ? -count
+                                                : count)) {
+        return false;
+      }
+      ++i;
+      continue;
+    }
+    DirectGroup& group = current();
     if (static_cast<unsigned char>(c - '0') < 10 || c == '.') {
       // A number's characters come in one run, so a number straight after a number is a group's
       // result joining the digits after it.
@@ -249,50 +312,6 @@ bool Engine::EvaluateDirect(std::string_view expression) {
         if (!DirectOperator(group, c, outermost)) return false;
         ++i;
         continue;
-      case '(':
-        // A result after a number would join its digits.
-        if (!group.expect_number) return false;
-        if (outermost) {
-          top.append(text + copied, i - copied);
-          copied = i;
-        }
-        open_group(++depth);
-        ++i;
-        continue;
-      case ')': {
-        if (outermost) return false;
-        Fixed result;
-        if (!DirectFinish(group, false, result)) return false;
-        DirectGroup& outer = groups[--depth];
-        const bool outer_outermost = depth == 0;
-        // The result as its text reads back: a "-" sign, then digits whose value is the count
-        // of ten-thousandths divided by 10000, correctly rounded as the text's own digits are.
-        const bool negative = result.ten_thousandths < 0;
-        const std::uint64_t magnitude =
-            negative ? ~static_cast<std::uint64_t>(result.ten_thousandths) + 1
-                     : static_cast<std::uint64_t>(result.ten_thousandths);
-        if (magnitude > (std::uint64_t{1} << 53)) return false;
-        if (negative && !DirectOperator(outer, '-', outer_outermost)) return false;
-        const char sign = outer.sign;
-        const double value = static_cast<double>(magnitude) / 10000.0;
-        if (outer_outermost) {
-          char written[kFixedTextCapacity];
-          const std::size_t length = WriteFixedText(result, written);
-          const std::size_t digits = negative ? 1 : 0;
-          direct_leaf_ = {true, sign, top.size() + digits, length - digits, 0};
-          top.append(written, length);
-          copied = i + 1;
-        }
-        const auto count = static_cast<std::int64_t>(magnitude);
-        if (!DirectNumber(outer, sign == '-' ? -value : value,
-                          magnitude >= kCountable ? kUncounted
-                          : sign == '-'           ? -count
-                                                  : count)) {
-          return false;
-        }
-        ++i;
-        continue;
-      }
       default:
         return false;
     }
@@ -300,13 +319,13 @@ bool Engine::EvaluateDirect(std::string_view expression) {
   if (depth != 0) return false;
   top.append(text + copied, size - copied);
   Fixed result;
-  if (!DirectFinish(groups.front(), true, result)) return false;
+  if (!DirectFinish(groups[0], true, result)) return false;
 
   // The state the general route leaves after its last group, the outermost one.
   OpenPos = 0;
   ClosePos = 0;
   WorkText.swap(top);
-  const int count = groups.front().terms;
+  const int count = groups[0].terms;
   for (int s = 1; s <= count; ++s) {
     const DirectTerm& term = direct_terms_[static_cast<std::size_t>(s)];
     Slot& slot = slots_[s];

@@ -167,8 +167,9 @@ class Engine {
     int terms = 0;
     int raw_slot = 1;  // Tokenize's raw slot for the next character
     int sign_count = 0;
-    char sign = 0;              // the signs read so far, combined
-    bool expect_number = true;  // at the start, and after an operator or a sign
+    char sign = 0;                   // the signs read so far, combined
+    std::uint32_t empty_inside = 0;  // empty groups open inside this one, each inside the last
+    bool expect_number = true;       // at the start, and after an operator or a sign
     bool first = true;
     bool power_waits = false;
     bool quotient_waits = false;
