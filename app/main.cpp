@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <QApplication>
 
 #include "store/store.h"
@@ -7,6 +9,11 @@
 #include "ui/shell/windows.h"
 
 int main(int argc, char* argv[]) {
+#ifdef M_ARENA_MAX
+  // The threads besides the main one (the display's event reader, D-Bus) allocate little; in the
+  // one arena their memory is shared instead of each holding an arena of its own.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Calvex"));
   QApplication::setApplicationDisplayName(QStringLiteral("Calvex"));

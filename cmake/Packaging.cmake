@@ -19,24 +19,22 @@ set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://calvex.github.io/)
 
-# fontconfig finds the fonts the windows and pictures name at run time, so no linked library reveals
-# them; they are listed by hand.
+# fontconfig finds the fonts the windows name at run time, so no linked library reveals them; they
+# are listed by hand. (The pictures' own text is rendered into them at build time.)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core")
-# dpkg-shlibdeps (dpkg-dev, with file) derives the Qt libraries (libqt6svg6 also brings the SVG
-# plugins, libqt6gui6 the X11 platform) and the C and C++ runtime, each at the
-# version the binary needs. Without it, the Qt modules the build found and the runtime of Debian 12
-# are listed by hand.
+# dpkg-shlibdeps (dpkg-dev, with file) derives the Qt libraries (libqt6gui6 also brings the X11
+# platform) and the C and C++ runtime, each at the version the binary needs. Without it, the Qt
+# modules the program links and the runtime of Debian 12 are listed by hand; the SVG module only
+# renders the pictures at build time.
 find_program(CALVEX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(CALVEX_FILE file)
 if(CALVEX_DPKG_SHLIBDEPS AND CALVEX_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   message(STATUS "dpkg-shlibdeps or file missing: the package lists its libraries by hand")
-  foreach(module IN ITEMS Widgets Gui Core Network Svg)
-    if(TARGET Qt6::${module})
-      string(TOLOWER ${module} lower)
-      string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6${lower}6 (>= 6.4)")
-    endif()
+  foreach(module IN ITEMS Widgets Gui Core)
+    string(TOLOWER ${module} lower)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6${lower}6 (>= 6.4)")
   endforeach()
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
          ", libstdc++6 (>= 12), libgcc-s1 (>= 3.0), libc6 (>= 2.34)")

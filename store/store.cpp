@@ -129,12 +129,18 @@ void CreateDataFolder() {
 
 void RemoveLeftoverTemporaries() {
   // A save writes ".<file>.XXXXXX" beside its file and renames it into place; a killed save leaves
-  // it behind, where it is harmless but never read again.
+  // it behind, where it is harmless but never read again. The names are matched here rather than
+  // by QDir name filters, which load the regular-expression library and compile a pattern each,
+  // taking longer than the rest of the start-up's file work. Like those filters, the match ignores
+  // case.
   QDir folder(DataFolder());
-  const QStringList patterns = {QStringLiteral(".evate.txt.??????"),
-                                QStringLiteral(".evate2.txt.??????")};
-  for (const QString& name : folder.entryList(patterns, QDir::Files | QDir::Hidden)) {
-    folder.remove(name);
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+    for (const QLatin1String file : {QLatin1String(".evate.txt."), QLatin1String(".evate2.txt.")}) {
+      if (name.size() == file.size() + 6 && name.startsWith(file, Qt::CaseInsensitive)) {
+        folder.remove(name);
+        break;
+      }
+    }
   }
 }
 

@@ -33,15 +33,19 @@ constexpr Look kVariablesLook{"Courier New",     12,     false, false,
 constexpr Look kWhiteFrameLook{.back = kWhite, .border = true};
 constexpr Look kClearFrameLook{.border = true};
 constexpr Look kBarFrameLook{.back = kBarGrey, .border = true};
+// The buttons on the bar are boxed like the bar itself.
+constexpr Look kBarButtonLook{"Arial", 9.75, true, false, kWhite, kBarGrey, kCentre, true};
 
 // Parents come before their children, and frames before what they surround. Text3 is built apart
 // because it limits what is typed.
 constexpr Control kForm2[] = {
     {"Picture2", Kind::Frame, 0, 0, 8295, 495, "", kBarFrameLook},
-    {"cont1", Kind::LabelButton, 240, 120, 1095, 345, "Continue", kBarLook, "Continue", "Picture2"},
-    {"cont2", Kind::LabelButton, 0, 120, 1095, 345, "Continue", kBarLook, "Continue", "Picture2",
-     false},
-    {"closeme", Kind::LabelButton, 7080, 100, 1095, 345, "Cancel", kBarLook, "Cancel", "Picture2"},
+    {"cont1", Kind::LabelButton, 240, 120, 1095, 345, "Continue", kBarButtonLook, "Continue",
+     "Picture2"},
+    {"cont2", Kind::LabelButton, 0, 120, 1095, 345, "Continue", kBarButtonLook, "Continue",
+     "Picture2", false},
+    {"closeme", Kind::LabelButton, 7080, 100, 1095, 345, "Cancel", kBarButtonLook, "Cancel",
+     "Picture2"},
     {"Picture1", Kind::Panel, 0, 480, 1455, 5415, "", {.back = kSlateBlue}},
     {"Label2", Kind::Frame, 1680, 600, 7215, 1695, "", kWhiteFrameLook},
     {"Label1", Kind::Label, 1920, 780, 2175, 375, "Equation Name:", kHeadingLook},

@@ -1,21 +1,22 @@
 #include "ui/shell/controls.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QEnterEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSvgRenderer>
+#include <QResource>
+#include <QScrollBar>
 
+#include "ui/shell/rendition.h"
 #include "ui/shell/twips.h"
 
 namespace calvex {
 
 namespace {
-
-QString Rgb(QRgb c) {
-  return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
-}
 
 Qt::Alignment Alignment(Align align) {
   switch (align) {
@@ -47,6 +48,34 @@ void SetLabelColours(QWidget* widget, QRgb text, QRgb back) {
   widget->setPalette(palette);
 }
 
+// A control's single black border, one logical pixel wide at any pixel density, drawn over the
+// control and following its size.
+class Border : public QWidget {
+ public:
+  explicit Border(QWidget* control) : QWidget(control) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(control->rect());
+    control->installEventFilter(this);
+    // Shown with the control, also when the control is on screen already.
+    show();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return false;
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QColor black(kBlack);
+    painter.fillRect(0, 0, width(), 1, black);
+    painter.fillRect(0, height() - 1, width(), 1, black);
+    painter.fillRect(0, 0, 1, height(), black);
+    painter.fillRect(width() - 1, 0, 1, height(), black);
+  }
+};
+
 }  // namespace
 
 QFont LookFont(const Look& look) {
@@ -58,37 +87,54 @@ QFont LookFont(const Look& look) {
 }
 
 void ApplyLook(QWidget* widget, const Look& look) {
+  // Colours and borders are set without style sheets: one style sheet on a control brings Qt's
+  // style-sheet engine into the window, slow to start and large.
   widget->setFont(LookFont(look));
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     SetLabelColours(label, look.text, look.back);
     label->setAlignment(Alignment(look.align));
-    // A single border is black whatever the text's colour; the text keeps the palette's colours,
-    // so a disabled label still greys.
     if (look.border) {
-      // A style sheet draws the background itself, so it names the fill as well.
-      QString fill;
-      if (look.back == kSystemText) fill = QStringLiteral(" background: palette(base);");
-      if (look.back != kTransparent && look.back != kSystemText) {
-        fill = QStringLiteral(" background: %1;").arg(Rgb(look.back));
-      }
-      label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid black;%1 }").arg(fill));
+      // The frame keeps the text a pixel inside the border; the border itself is drawn over the
+      // frame, because a plain frame takes the text's colour: the border stays black when the
+      // text is coloured, or greyed with a disabled label.
+      label->setFrameStyle(QFrame::Box | QFrame::Plain);
+      label->setLineWidth(1);
+      new Border(label);
     }
     if (auto* button = qobject_cast<LabelButton*>(widget); button && look.text != kSystemText) {
       button->SetTextColor(look.text);
     }
     return;
   }
-  QStringList css;
-  if (look.text != kSystemText) css << QStringLiteral("color: %1;").arg(Rgb(look.text));
-  if (look.back != kTransparent && look.back != kSystemText) {
-    css << QStringLiteral("background: %1;").arg(Rgb(look.back));
+  // A text box: text and fill in every state, disabled too, and no frame but the single border.
+  QPalette palette = widget->palette();
+  if (look.text != kSystemText) palette.setColor(QPalette::Text, QColor(look.text));
+  if (look.back == kTransparent) {
+    palette.setColor(QPalette::Base, Qt::transparent);
+  } else if (look.back != kSystemText) {
+    palette.setColor(QPalette::Base, QColor(look.back));
+    if (qobject_cast<QLineEdit*>(widget)) {
+      // The style leaves the box's outermost pixels to the widget's own fill.
+      palette.setColor(QPalette::Window, QColor(look.back));
+      widget->setAutoFillBackground(true);
+    }
   }
-  css << (look.border ? QStringLiteral("border: 1px solid black;")
-                      : QStringLiteral("border: none;"));
-  const char* type = widget->metaObject()->className();
-  widget->setStyleSheet(QStringLiteral("%1 { %2 }").arg(QLatin1String(type), css.join(' ')));
-  if (auto* edit = qobject_cast<QLineEdit*>(widget))
+  widget->setPalette(palette);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setFrame(false);
+    if (look.border) edit->setTextMargins(1, 1, 1, 1);
     edit->setAlignment(Alignment(look.align) & Qt::AlignHorizontal_Mask);
+  } else if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+    area->setFrameStyle(look.border ? QFrame::Box | QFrame::Plain : QFrame::NoFrame);
+    area->setLineWidth(1);
+    // The scroll bars keep the system's colours rather than take the box's or the window's.
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+      QPalette system = QApplication::palette(bar);
+      system.setResolveMask(~QPalette::ResolveMask(0));
+      bar->setPalette(system);
+    }
+  }
+  if (look.border) new Border(widget);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,36 +198,72 @@ void LabelButton::UpdatePointer() {
 
 // ---------------------------------------------------------------------------------------------
 
-QPixmap RenderPicture(const QString& resource, QSize size, qreal device_pixel_ratio) {
-  QPixmap pixmap(size * device_pixel_ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-  if (resource.endsWith(QLatin1String(".svg"))) {
-    QSvgRenderer renderer(resource);
-    if (renderer.isValid()) renderer.render(&painter, QRectF(pixmap.rect()));
-  } else {
-    const QImage image(resource);
-    if (!image.isNull()) painter.drawImage(QRectF(pixmap.rect()), image);
+QString DrawingRendition(const QString& drawing, QSize pixels) {
+  const QString exact =
+      QStringLiteral("%1-%2x%3.argb").arg(drawing).arg(pixels.width()).arg(pixels.height());
+  if (QFile::exists(exact)) return exact;
+  // A density the renditions were not made for: start from the nearest one that loses no detail.
+  const qsizetype slash = drawing.lastIndexOf(QLatin1Char('/'));
+  const QDir folder(drawing.left(slash));
+  const QString prefix = drawing.mid(slash + 1) + QLatin1Char('-');
+  const auto area = [](QSize size) { return qint64(size.width()) * size.height(); };
+  QString larger;
+  QString largest;
+  QSize larger_size;
+  QSize largest_size;
+  for (const QString& file : folder.entryList({prefix + QStringLiteral("*.argb")}, QDir::Files)) {
+    // The name tells the size: <drawing>-<width>x<height>.argb.
+    const QStringView size_text = QStringView(file).mid(prefix.size()).chopped(5);
+    const qsizetype x = size_text.indexOf(QLatin1Char('x'));
+    const QSize size(size_text.left(x).toInt(), size_text.mid(x + 1).toInt());
+    if (size.isEmpty()) continue;
+    if (size.width() >= pixels.width() && size.height() >= pixels.height() &&
+        (larger.isEmpty() || area(size) < area(larger_size))) {
+      larger = folder.filePath(file);
+      larger_size = size;
+    }
+    if (largest.isEmpty() || area(size) > area(largest_size)) {
+      largest = folder.filePath(file);
+      largest_size = size;
+    }
   }
-  painter.end();
-  pixmap.setDevicePixelRatio(device_pixel_ratio);
-  return pixmap;
+  return larger.isEmpty() ? largest : larger;
+}
+
+QImage LoadPicture(const QString& resource, QSize size, qreal device_pixel_ratio) {
+  const QSize pixels = size * device_pixel_ratio;
+  const QString name = resource.mid(resource.lastIndexOf(QLatin1Char('/')) + 1);
+  QImage image =
+      name.contains(QLatin1Char('.'))
+          ? QImage(resource)
+          : DecodeRendition(QResource(DrawingRendition(resource, pixels)).uncompressedData());
+  if (image.size() != pixels) {
+    QImage scaled(pixels, QImage::Format_ARGB32_Premultiplied);
+    scaled.fill(Qt::transparent);
+    if (!image.isNull()) {
+      QPainter painter(&scaled);
+      painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+      painter.drawImage(QRectF(scaled.rect()), image);
+    }
+    image = std::move(scaled);
+  }
+  image.setDevicePixelRatio(device_pixel_ratio);
+  return image;
 }
 
 PictureButton::PictureButton(const QString& resource, QWidget* parent)
     : LabelButton(parent), resource_(resource) {}
 
 void PictureButton::paintEvent(QPaintEvent*) {
-  // The picture is drawn from its resource when first painted, at the size and pixel density it
-  // shows at, so that opening a window costs no picture parsing before it appears.
+  // The picture is loaded when first painted, at the size and pixel density it shows at, so that
+  // opening a window reads no picture before it appears.
   const qreal ratio = devicePixelRatioF();
   if (picture_.isNull() || picture_.deviceIndependentSize().toSize() != size() ||
       picture_.devicePixelRatio() != ratio) {
-    picture_ = RenderPicture(resource_, size(), ratio);
+    picture_ = LoadPicture(resource_, size(), ratio);
   }
   QPainter painter(this);
-  painter.drawPixmap(0, 0, picture_);
+  painter.drawImage(0, 0, picture_);
   if (!isEnabled()) painter.fillRect(rect(), QColor(255, 255, 255, 120));
 }
 
@@ -241,15 +323,11 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
     case Kind::Panel:
       widget = new QWidget(parent);
       break;
-    case Kind::Text: {
-      auto* edit = new QLineEdit(text, parent);
-      edit->setFrame(row.look.border);
-      widget = edit;
+    case Kind::Text:
+      widget = new QLineEdit(text, parent);
       break;
-    }
     case Kind::MultiText: {
       auto* edit = new QPlainTextEdit(text, parent);
-      edit->setFrameShape(row.look.border ? QFrame::Box : QFrame::NoFrame);
       edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
       edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -259,11 +337,9 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
     }
     case Kind::Picture:
     case Kind::Image: {
-      // A name without an extension is one of the program's vector drawings.
-      const QString resource = text.contains(QLatin1Char('.'))
-                                   ? QStringLiteral(":/pictures/%1").arg(text)
-                                   : QStringLiteral(":/pictures/%1.svg").arg(text);
-      auto* picture = new PictureButton(resource, parent);
+      // A name without an extension is one of the program's drawings, one with an extension an
+      // image file.
+      auto* picture = new PictureButton(QStringLiteral(":/pictures/%1").arg(text), parent);
       picture->SetHand(row.kind == Kind::Picture);
       widget = picture;
       break;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -80,7 +80,7 @@ class LabelButton : public QLabel {
   QRgb color_ = kWhite;
 };
 
-// A picture drawn from a vector resource, crisp at any scale; acts as a button when clickable.
+// A picture of the program's resources (see LoadPicture); acts as a button when clickable.
 class PictureButton : public LabelButton {
   Q_OBJECT
  public:
@@ -92,12 +92,18 @@ class PictureButton : public LabelButton {
 
  private:
   QString resource_;
-  QPixmap picture_;
+  QImage picture_;
 };
 
-// Draws a picture resource (a vector drawing, or an image scaled smoothly) at a size in logical
-// pixels and a pixel density.
-QPixmap RenderPicture(const QString& resource, QSize size, qreal device_pixel_ratio);
+// A picture resource at a size in logical pixels and a pixel density. A resource without an
+// extension, e.g. ":/pictures/add", names one of the program's drawings, rendered at build time at
+// the sizes the windows show it (see DrawingRendition); a file such as a PNG is scaled smoothly.
+QImage LoadPicture(const QString& resource, QSize size, qreal device_pixel_ratio);
+
+// The rendition of a drawing that LoadPicture starts from for a picture of `pixels` device pixels:
+// the one of exactly that size, otherwise the smallest one at least as large, otherwise the
+// largest; empty when the drawing has none.
+QString DrawingRendition(const QString& drawing, QSize pixels);
 
 // A straight line between two points of its parent, drawn 1 pixel wide unless told otherwise.
 class LineWidget : public QWidget {

@@ -36,10 +36,11 @@ constexpr Control kStrip[] = {
 MDIForm1::MDIForm1(Windows& windows)
     : CalvexWindow(windows, WindowKind::Frame, "MDIForm1", kFrameWidth, kFrameHeight) {
   setWindowTitle(QStringLiteral("Kelvodanware Calvex"));
-  // Drawn from the vector picture directly: no icon-engine plugin has to be loaded at start-up.
+  // Pixmaps added directly: a file name would load the icon-engine plugins to find one for it.
   QIcon icon;
   for (int side : {16, 32, 48, 64, 128}) {
-    icon.addPixmap(RenderPicture(QStringLiteral(":/pictures/calvex.svg"), QSize(side, side), 1.0));
+    icon.addPixmap(
+        QPixmap::fromImage(LoadPicture(QStringLiteral(":/pictures/calvex"), QSize(side, side), 1)));
   }
   setWindowIcon(icon);
   QPalette palette = this->palette();

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <csignal>
+#include <memory>
 
 #include "ui/library/form1.h"
 #include "ui/library/form2.h"
@@ -375,7 +376,7 @@ TEST_F(ShellTest, HelpWindowsAreFixedToolWindowsWithTheirPictures) {
     EXPECT_TRUE(QFile::exists(picture->Resource())) << picture->Resource().toStdString();
   }
   for (const char* name : {"help_review.png", "help_review_variables.png", "help_simplify.png",
-                           "help_simplify_steps.png", "help_wizard.png", "bulb.svg"}) {
+                           "help_simplify_steps.png", "help_wizard.png"}) {
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/pictures/") + name)) << name;
   }
 }
@@ -421,6 +422,19 @@ TEST(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
+  SingleInstance next(folder.path());
+  EXPECT_TRUE(next.Acquire());
+}
+
+// A copy that ends as usual hands the lock on and leaves no file naming it, so that a later start
+// neither finds itself locked out nor signals a process that is gone.
+TEST(SingleInstanceTest, TheLockGoesWithTheCopyThatEnds) {
+  QTemporaryDir folder;
+  auto first = std::make_unique<SingleInstance>(folder.path());
+  ASSERT_TRUE(first->Acquire());
+  first.reset();
+  SingleInstance asking(folder.path());
+  EXPECT_FALSE(asking.AskRunningToShow());
   SingleInstance next(folder.path());
   EXPECT_TRUE(next.Acquire());
 }

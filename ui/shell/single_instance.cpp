@@ -1,13 +1,18 @@
 #include "ui/shell/single_instance.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace calvex {
 
@@ -35,19 +40,51 @@ QString LockPath(const QString& key) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& key) : lock_(LockPath(key)) {
-  // A lock whose owner no longer runs is stale at once; QLockFile checks the owner's process.
-  lock_.setStaleLockTime(0);
-}
+SingleInstance::SingleInstance(const QString& key) : path_(LockPath(key)) {}
 
 SingleInstance::~SingleInstance() {
   if (notifier_) {
     for (int number : {SIGUSR1, SIGTERM, SIGINT}) std::signal(number, SIG_DFL);
   }
+  if (lock_ >= 0) {
+    // Removed while still locked, so that no later copy can have locked this file meanwhile; one
+    // that opened it already finds it gone once it has the lock, and makes a new one.
+    ::unlink(QFile::encodeName(path_).constData());
+    ::close(lock_);
+  }
 }
 
 bool SingleInstance::Acquire() {
-  if (!lock_.tryLock(0)) return false;
+  // A lock the kernel holds for the open file (flock), rather than a file whose mere presence
+  // locks: no stale lock to detect, and nothing written to disk before the first window shows.
+  const QByteArray path = QFile::encodeName(path_);
+  for (int attempt = 0; attempt < 3 && lock_ < 0; ++attempt) {
+    // The temporary folder is shared: no following links, and only a file of this user counts.
+    const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0) return false;
+    struct stat held = {};
+    struct stat named = {};
+    if (::fstat(file, &held) != 0 || held.st_uid != ::getuid() ||
+        ::flock(file, LOCK_EX | LOCK_NB) != 0) {
+      ::close(file);
+      return false;
+    }
+    // The copy that held the lock ended and removed the file after it was opened here: the lock
+    // that counts is the one on the file now at the path.
+    if (::stat(path.constData(), &named) != 0 || named.st_ino != held.st_ino ||
+        named.st_dev != held.st_dev) {
+      ::close(file);
+      continue;
+    }
+    char pid[24];
+    const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
+    if (::ftruncate(file, 0) != 0 || ::pwrite(file, pid, length, 0) != length) {
+      ::close(file);
+      return false;
+    }
+    lock_ = file;
+  }
+  if (lock_ < 0) return false;
   if (request_pipe[0] < 0 && ::pipe2(request_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return true;
   notifier_ = new QSocketNotifier(request_pipe[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] {
@@ -72,11 +109,22 @@ bool SingleInstance::Acquire() {
 }
 
 bool SingleInstance::AskRunningToShow() const {
-  qint64 pid = 0;
-  QString host;
-  QString application;
-  // The lock names its owner; only the same user's process can be signalled.
-  if (!lock_.getLockInfo(&pid, &host, &application) || pid <= 0) return false;
+  // The lock file names its owner; only the same user's process can be signalled.
+  const int file = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (file < 0) return false;
+  // A file another user put there names nobody to signal.
+  struct stat owner = {};
+  if (::fstat(file, &owner) != 0 || owner.st_uid != ::getuid()) {
+    ::close(file);
+    return false;
+  }
+  char text[24] = {};
+  const ssize_t length = ::read(file, text, sizeof text - 1);
+  ::close(file);
+  if (length <= 0) return false;
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  if (pid <= 0 || end == text || *end != '\n') return false;
   return ::kill(static_cast<pid_t>(pid), SIGUSR1) == 0;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -10,8 +9,8 @@ class QSocketNotifier;
 namespace calvex {
 
 // Keeps one running Calvex per data folder: two copies could each store a new entry at the same
-// free number and overwrite each other's work. The first copy holds a lock; a later one asks it
-// to come to the front (a signal to the lock's owner) and ends.
+// free number and overwrite each other's work. The first copy holds a lock on a file naming its
+// process; a later one asks it to come to the front (a signal to that process) and ends.
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
@@ -19,8 +18,9 @@ class SingleInstance : public QObject {
   explicit SingleInstance(const QString& key);
   ~SingleInstance() override;
 
-  // Takes the lock (a lock left by a killed copy is taken over) and starts listening; returns
-  // false when another copy holds it.
+  // Takes the lock and starts listening; returns false when another copy holds it, or when the
+  // lock file cannot be used. The system drops the lock of a copy that ends in any way, so a
+  // killed copy leaves nothing to take over.
   bool Acquire();
   // Asks the copy that holds the lock to come to the front; returns false when none could be
   // asked.
@@ -29,7 +29,8 @@ class SingleInstance : public QObject {
   void OnShowRequest(std::function<void()> handler) { on_show_ = std::move(handler); }
 
  private:
-  QLockFile lock_;
+  QString path_;
+  int lock_ = -1;  // the lock file, open and locked while this copy holds the lock
   QSocketNotifier* notifier_ = nullptr;
   std::function<void()> on_show_;
 };
