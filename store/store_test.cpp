@@ -651,14 +651,7 @@ struct Outcome {
 // Runs body in a child process, as user "nobody" when the tests run as root: root ignores the
 // modes of folders and files, so only an ordinary user meets a read-only folder.
 Outcome RunUnprivileged(const std::function<void()>& body) {
-  int channel[2];
-  if (::pipe(channel) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return {};
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(channel[0]);
+  const fault_test::ChildEnd end = fault_test::RunChild([&](int report_fd) {
     if (::geteuid() == 0) {
       const passwd* nobody = ::getpwnam("nobody");
       if (nobody == nullptr || ::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 ||
@@ -674,18 +667,10 @@ Outcome RunUnprivileged(const std::function<void()>& body) {
     } catch (...) {
       ::_exit(2);
     }
-    const bool sent = ::write(channel[1], report.constData(), report.size()) == report.size();
-    ::_exit(sent ? 0 : 4);
-  }
-  ::close(channel[1]);
-  QByteArray report;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-    report.append(buffer, got);
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    fault_test::Report(report_fd, report);
+  });
+  EXPECT_TRUE(end.ExitedCleanly()) << "child status " << end.status;
+  const QByteArray& report = end.report;
   if (report == "none" || report.isEmpty()) return {};
   const qsizetype line_end = report.indexOf('\n');
   return {true, report.left(line_end).toInt(), QString::fromUtf8(report.mid(line_end + 1))};
