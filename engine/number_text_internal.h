@@ -56,36 +56,47 @@ struct NumberRun {
   std::uint64_t mantissa = 0;  // with value: the digits read, and how many of them are decimals
   int decimals = 0;
 };
+// The significant digits of a number's text: those from the first one that is not 0.
+inline int SignificantDigits(const char* begin, const char* end) {
+  while (begin != end && (*begin == '0' || *begin == '.')) ++begin;
+  int count = 0;
+  for (; begin != end; ++begin) count += *begin != '.';
+  return count;
+}
+
 // Defined here so that the tokenizer's loop takes it in.
 inline NumberRun ReadShortRun(const char* begin, const char* end) {
+  const auto digit_at = [](const char* at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(*at)) - unsigned{'0'};
+  };
+  // The whole part, then the decimals after a point: each a plain run of digits.
   std::uint64_t mantissa = 0;
-  int significant = 0;  // digits from the first one that is not 0
-  int digits = 0;
-  int decimals = 0;  // digits after the point that went into the mantissa
-  bool after_point = false;
-  bool stopped = false;  // a second point ends the number, not the run
   const char* at = begin;
-  for (; at != end; ++at) {
-    const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
-    if (digit < 10) {
-      if (stopped) continue;
-      // Leading zeros count as no significant digit. The test comes before the digit joins the
-      // mantissa, which past 19 digits may wrap round to 0.
-      significant += mantissa != 0 || digit != 0;
-      mantissa = mantissa * 10 + digit;
-      ++digits;
-      decimals += after_point;
-      continue;
-    }
-    if (*at != '.') break;
-    stopped |= after_point;
-    after_point = true;
+  for (unsigned digit = 0; at != end && (digit = digit_at(at)) < 10; ++at) {
+    mantissa = mantissa * 10 + digit;
   }
-  // At most 19 significant digits whose integer and power of ten are both exact doubles: one
-  // division gives the correctly rounded value, the one from_chars gives.
-  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+  auto digits = at - begin;
+  int decimals = 0;
+  const char* number_end = at;
+  if (at != end && *at == '.') {
+    const char* const first_decimal = ++at;
+    for (unsigned digit = 0; at != end && (digit = digit_at(at)) < 10; ++at) {
+      mantissa = mantissa * 10 + digit;
+    }
+    decimals = static_cast<int>(at - first_decimal);
+    digits += decimals;
+    number_end = at;
+    // A second point ends the number, not the run.
+    while (at != end && (digit_at(at) < 10 || *at == '.')) ++at;
+  }
   const bool any_digit = digits > 0;
-  if (significant > 19 || mantissa > kExactMantissa || decimals > kLargestExactPower) {
+  // At most 19 significant digits whose integer and power of ten are both exact doubles: one
+  // division gives the correctly rounded value, the one from_chars gives. Past 19 digits the
+  // mantissa may have wrapped round, unless leading zeros made up the difference.
+  // Up to 15 digits are all three at once.
+  constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+  if (digits > 15 && ((digits > 19 && SignificantDigits(begin, number_end) > 19) ||
+                      mantissa > kExactMantissa || decimals > kLargestExactPower)) {
     return {std::nullopt, any_digit, at};
   }
   const auto value = static_cast<double>(mantissa);

@@ -222,12 +222,14 @@ TEST(LeadingNumber, ShortTextsReadAsFromChars) {
 }
 
 // Runs of 20 digits and more overflow a 64-bit integer; some wrap round to exactly 0 (2^64 and
-// its multiples), which must not pass for a short number.
+// its multiples), which must not pass for a short number. Leading zeros, however many, are no
+// significant digits.
 TEST(LeadingNumber, DigitRunsBeyondSixtyFourBitsReadAsFromChars) {
   const std::string_view texts[] = {
-      "18446744073709551616",      "36893488147419103232",   "000018446744073709551616",
-      "1844674407370955161.6",     "-18446744073709551616",  "184467440737095516160000",
-      "99999999999999999999",      "10000000000000000000.5", ".000018446744073709551616",
+      "18446744073709551616",        "36893488147419103232",         "000018446744073709551616",
+      "1844674407370955161.6",       "-18446744073709551616",        "184467440737095516160000",
+      "99999999999999999999",        "10000000000000000000.5",       ".000018446744073709551616",
+      "0000000000000000000000012.5", "0.00000000000000000000000125", "00000000000000000000.1.5",
   };
   for (const auto text : texts) {
     SCOPED_TRACE(text);
