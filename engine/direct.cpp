@@ -324,7 +324,9 @@ bool Engine::EvaluateDirect(std::string_view expression) {
   // The state the general route leaves after its last group, the outermost one.
   OpenPos = 0;
   ClosePos = 0;
-  WorkText.swap(top);
+  // Pending Tokens are written from a copy of their own, as WorkText is the caller's to change.
+  WorkText.assign(top);
+  direct_top_.swap(top);
   const int count = groups[0].terms;
   for (int s = 1; s <= count; ++s) {
     const DirectTerm& term = direct_terms_[static_cast<std::size_t>(s)];
@@ -347,7 +349,7 @@ bool Engine::EvaluateDirect(std::string_view expression) {
   slot_count_ = count;
   result_length_ = WriteFixedText(result, result_);
   group_end_ = GroupEnd::kResult;
-  ShowLastGroup(WorkText);
+  ShowLastGroup(direct_top_);
   return true;
 }
 

@@ -476,6 +476,9 @@ std::string Engine::Evaluate(std::string_view expression) {
 }
 
 bool Engine::EvaluateGroup(std::string_view group) {
+  // The group's slots and text replace the last ones, which pending Tokens would be written
+  // from: this evaluation's own last group or its refusal replaces them as well.
+  Tokens.pending_ = false;
   group_.assign(group);
   if (!TokenizeGroup()) {
     // A refused group ends the evaluation: the steps' own Tokenize reports the failure and
@@ -656,16 +659,29 @@ void Engine::ShowLastGroup(std::string_view group) {
       ResultText.assign(group);
       break;
   }
+  TokenCount = slot_count_;
+  token_group_ = group;
+  token_result_ = group_end_ == GroupEnd::kResult;
+  Tokens.pending_ = true;
+}
+
+void TokenList::Settle() const {
+  if (pending_) engine_.WriteTokens();
+}
+
+void Engine::WriteTokens() {
+  Tokens.pending_ = false;
+  auto& tokens = Tokens.tokens_;
   int written = 0;
   for (int from = 1; from != 0; from = slots_[from].next) {
     const Slot& slot = slots_[from];
-    Token& token = Tokens[++written];
+    Token& token = tokens[++written];
     token.Kind = slot.kind;
     switch (slot.text) {
       case SlotText::kDigits:
         token.Text.clear();
         if (slot.sign != 0) token.Text += slot.sign;
-        token.Text.append(group, slot.begin, slot.length);
+        token.Text.append(token_group_, slot.begin, slot.length);
         break;
       case SlotText::kOperator:
         token.Text.assign(1, slot.op);
@@ -681,7 +697,7 @@ void Engine::ShowLastGroup(std::string_view group) {
         break;
       case SlotText::kFixed:
         // The first slot: the group's result, or its sum when rounding that failed.
-        if (group_end_ == GroupEnd::kResult) {
+        if (token_result_) {
           token.Text.assign(result_, result_length_);
         } else {
           token.Text = NumberText(slot.fixed);
@@ -689,9 +705,8 @@ void Engine::ShowLastGroup(std::string_view group) {
         break;
     }
   }
-  for (int s = slot_count_ + 1; s <= dirty_tokens_; ++s) Clear(Tokens[s]);
+  for (int s = slot_count_ + 1; s <= dirty_tokens_; ++s) Clear(tokens[s]);
   dirty_tokens_ = slot_count_;
-  TokenCount = slot_count_;
 }
 
 void Engine::Fail(std::string_view error_text) {

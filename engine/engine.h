@@ -86,6 +86,32 @@ struct Token {
   std::string Text;
 };
 
+class Engine;
+
+// The engine's token list, slots 1 to kTokenSlots. An evaluation keeps its last group as
+// positions and numbers; their texts are written into the list when it is next read, so that an
+// evaluation whose tokens nobody looks at does not write them.
+class TokenList {
+ public:
+  Token& operator[](std::size_t slot) {
+    Settle();
+    return tokens_[slot];
+  }
+  const Token& operator[](std::size_t slot) const {
+    Settle();
+    return tokens_[slot];
+  }
+
+ private:
+  friend class Engine;
+  explicit TokenList(Engine& engine) : engine_(engine) {}
+  void Settle() const;
+
+  Engine& engine_;
+  mutable bool pending_ = false;  // the engine holds texts not yet written here
+  mutable std::array<Token, kTokenSlots + 1> tokens_{};
+};
+
 // The expression engine with its shared state. One instance serves the whole program; it is not
 // re-entrant and must be used from one thread.
 class Engine {
@@ -94,6 +120,9 @@ class Engine {
   using MessageBox = std::function<void(std::string_view text, std::string_view title)>;
 
   explicit Engine(MessageBox message_box = {});
+  // Its token list refers back to it.
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
 
   // Evaluates an encoded expression; returns its result text, an error text, the unevaluated rest
   // after an arithmetic failure, or "" after the character check failed (its box told the user).
@@ -120,7 +149,7 @@ class Engine {
   // Positions count from 1 and are as wide as the text: an expression of any length evaluates.
   std::size_t OpenPos = 0;   // position of the innermost group's "(", 0 when none
   std::size_t ClosePos = 0;  // position of the first ")", 0 when none
-  std::array<Token, kTokenSlots + 1> Tokens{};
+  TokenList Tokens{*this};
   int TokenCount = 0;
 
  private:
@@ -197,8 +226,12 @@ class Engine {
   bool EvaluateGroup(std::string_view group);
   bool TokenizeGroup();
   void ReduceGroup();
-  // Writes ResultText and Tokens from the slots of the last group, whose text is `group`.
+  // Writes ResultText from the slots of the last group, whose text is `group`, and leaves Tokens
+  // to be written from them when read; `group` must stay unchanged until then.
   void ShowLastGroup(std::string_view group);
+  // Writes the texts ShowLastGroup left pending into Tokens.
+  void WriteTokens();
+  friend class TokenList;
 
   MessageBox message_box_;
   std::array<Token, kTokenSlots + 1> raw_tokens_{};  // Tokenize's scratch list
@@ -212,7 +245,12 @@ class Engine {
   GroupEnd group_end_ = GroupEnd::kNone;
   char result_[24] = {};  // the last group's result text
   std::size_t result_length_ = 0;
-  int dirty_tokens_ = kTokenSlots;          // Tokens past this slot are known to be free
+  int dirty_tokens_ = kTokenSlots;  // Tokens past this slot are known to be free
+  // What Tokens are to be written from while they are pending: the group's text, and whether
+  // its first slot shows result_.
+  std::string_view token_group_;
+  bool token_result_ = false;
+  std::string direct_top_;  // the direct route's last outermost group, which token_group_ views
   std::vector<DirectGroup> direct_groups_;  // the groups open at the direct route's position
   std::array<DirectTerm, kTokenSlots + 1> direct_terms_{};
   DirectTerm direct_leaf_;  // the outermost group's latest number, as written

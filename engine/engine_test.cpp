@@ -311,7 +311,8 @@ std::string RandomExpression(std::mt19937& random) {
 // Evaluates a text on both engines and compares everything a caller can see afterwards: the
 // result, the final text and positions, the error report, and the step state of the last group
 // evaluated (its text or result, and its token list down to the free slots).
-void ExpectSameEvaluation(Engine& fast, Engine& literal, const std::string& expr) {
+void ExpectSameEvaluation(Engine& fast, Engine& literal, const std::string& expr,
+                          bool compare_tokens = true) {
   SCOPED_TRACE(expr);
   const std::string want = EvaluateByRescanning(literal, expr);
   EXPECT_EQ(fast.Evaluate(expr), want);
@@ -322,7 +323,7 @@ void ExpectSameEvaluation(Engine& fast, Engine& literal, const std::string& expr
   EXPECT_EQ(fast.ErrorText, literal.ErrorText);
   EXPECT_EQ(fast.ResultText, literal.ResultText);
   EXPECT_EQ(fast.TokenCount, literal.TokenCount);
-  for (int s = 1; s <= kTokenSlots; ++s) {
+  for (int s = 1; compare_tokens && s <= kTokenSlots; ++s) {
     EXPECT_EQ(fast.Tokens[s].Kind, literal.Tokens[s].Kind) << "slot " << s;
     EXPECT_EQ(fast.Tokens[s].Text, literal.Tokens[s].Text) << "slot " << s;
   }
@@ -422,11 +423,47 @@ TEST(Evaluate, MatchesRescanningTheWholeText) {
       default:
         expr = RandomWellFormedExpression(random);
     }
-    ExpectSameEvaluation(fast, literal, expr);
+    // Every fifth time the token list is not read, so that the next evaluation starts with its
+    // texts still pending.
+    ExpectSameEvaluation(fast, literal, expr, i % 5 != 4);
     if (HasFailure()) return;
     results += IsNumberResult(literal.ResultText) && !literal.ErrorFlag;
   }
   EXPECT_GT(results, 12000);  // the comparison covers plenty of successful evaluations
+}
+
+// Every slot of the token list, free ones included.
+std::string AllTokens(const Engine& engine) {
+  std::string list;
+  for (int s = 1; s <= kTokenSlots; ++s) {
+    list += std::to_string(engine.Tokens[s].Kind) + ":" + engine.Tokens[s].Text + " ";
+  }
+  return list;
+}
+
+// The token list is written when it is read. Read late, it still shows the last group evaluated:
+// after the caller changed WorkText, and after an evaluation that evaluated no group.
+TEST(Evaluate, TokensReadLateShowTheLastGroup) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"1+2*3-4", "2#3"}, {"(1+2)*3", "(1"},          {"1 + 2*3", "1)"},     {"2*(3+4)/5-1", "(("},
+      {"5/0+1", "7#"},    {"(2+3)*(4-1)", "(1+2)3)"}, {"2*3+4*5+6*7", "1+"}, {"SQ(16)+1", "()#"},
+  };
+  for (const auto& [first, second] : cases) {
+    SCOPED_TRACE(std::string(first) + " then " + std::string(second));
+    Engine eager;
+    eager.Evaluate(first);
+    const std::string after_first = AllTokens(eager);
+    eager.Evaluate(second);
+    const std::string after_second = AllTokens(eager);
+
+    Engine late;
+    late.Evaluate(first);
+    late.WorkText = "scribbled over by the caller";
+    EXPECT_EQ(AllTokens(late), after_first);
+    late.Evaluate(first);
+    late.Evaluate(second);
+    EXPECT_EQ(AllTokens(late), after_second);
+  }
 }
 
 // The number of groups is not limited and positions are not 16-bit: a million characters with a
