@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -354,14 +355,11 @@ std::size_t WriteFixedText(Fixed value, char* out) {
     p[-1] = static_cast<char>('0' + whole);
   }
   if (fraction > 0) {
-    // Four decimals without their trailing zeros.
-    const char decimals[4] = {
-        static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
-        static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10)};
-    std::size_t kept = 4;
-    while (decimals[kept - 1] == '0') --kept;
-    out[length++] = '.';
-    for (std::size_t d = 0; d < kept; ++d) out[length++] = decimals[d];
+    // Four decimals, of which those before the trailing zeros count.
+    out[length] = '.';
+    std::memcpy(out + length + 1, &kPairs[2 * (fraction / 100)], 2);
+    std::memcpy(out + length + 3, &kPairs[2 * (fraction % 100)], 2);
+    length += fraction % 10 != 0 ? 5 : fraction % 100 != 0 ? 4 : fraction % 1000 != 0 ? 3 : 2;
   }
   return length;
 }
