@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <memory>
 
@@ -424,6 +425,23 @@ TEST(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
   SingleInstance next(folder.path());
   EXPECT_TRUE(next.Acquire());
+}
+
+// A request arrives as a signal, which may interrupt code about to read errno. The handler must
+// leave errno as it found it, also when its pipe is full (more requests than the event loop has
+// read yet) and its write fails.
+TEST(SingleInstanceTest, ARequestLeavesErrnoAsItWas) {
+  QTemporaryDir folder;
+  SingleInstance first(folder.path());
+  ASSERT_TRUE(first.Acquire());
+  int requests = 0;
+  first.OnShowRequest([&] { ++requests; });
+  for (int i = 0; i < 200000; ++i) {  // well past what a pipe holds
+    errno = EDOM;
+    std::raise(SIGUSR1);
+    ASSERT_EQ(errno, EDOM) << "after request " << i;
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return requests >= 1; }));
 }
 
 // A copy that ends as usual hands the lock on and leaves no file naming it, so that a later start

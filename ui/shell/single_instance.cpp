@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +27,11 @@ constexpr char kEnd = 2;
 int request_pipe[2] = {-1, -1};
 
 void OnRequestSignal(int number) {
+  // The interrupted code may be about to read errno, which a failing write would change.
+  const int saved_errno = errno;
   const char byte = number == SIGUSR1 ? kShow : kEnd;
   [[maybe_unused]] const ssize_t written = ::write(request_pipe[1], &byte, 1);
+  errno = saved_errno;
 }
 
 QString LockPath(const QString& key) {
