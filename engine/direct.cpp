@@ -47,7 +47,9 @@ std::int64_t Count(std::uint64_t mantissa, int decimals, bool negative) {
 
 // An operator's result as its text reads back, with its count of ten-thousandths when it has at
 // most four decimals (kUncounted otherwise). With four decimals the text is exact, so the value
-// is the result itself, and the count is what rounding it for the sum gives.
+// is the result itself, and the count is what rounding it for the sum gives. The test is
+// FourDecimals' own, written out here: calling it made the grouped and nested texts 3 to 5 %
+// slower.
 [[gnu::always_inline]] inline double ReadBack(double result, std::int64_t& count) {
   if (result == 0) {
     count = 0;

@@ -92,8 +92,8 @@ inline NumberRun ReadShortRun(const char* begin, const char* end) {
   const bool any_digit = digits > 0;
   // At most 19 significant digits whose integer and power of ten are both exact doubles: one
   // division gives the correctly rounded value, the one from_chars gives. Past 19 digits the
-  // mantissa may have wrapped round, unless leading zeros made up the difference.
-  // Up to 15 digits are all three at once.
+  // mantissa may have wrapped round, unless leading zeros made up the difference. Up to 15 digits
+  // all three hold at once.
   constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
   if (digits > 15 && ((digits > 19 && SignificantDigits(begin, number_end) > 19) ||
                       mantissa > kExactMantissa || decimals > kLargestExactPower)) {
