@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Start-up against the floor of any Qt program: starts Calvex and the empty Qt window of this
-# folder in turn on a private Xvfb display, each with a new empty data folder, and prints the
-# median time to the first window shown and the median peak memory of each, with the ratios.
+# Start-up against the floor of any Qt program: starts Calvex, the empty Qt window of this folder
+# and the same window with one label in turn on a private Xvfb display, each with a new empty data
+# folder, and prints the median time to the first window shown and the median peak memory of
+# each, with the ratios to the empty window (the floor) and to the one with a label (what any
+# text costs).
 #
 #   bench/startup.sh [BUILD_DIR] [RUNS]      (defaults: build/release, 11)
 #
-# BUILD_DIR must hold app/calvex, bench/empty_window and bench/first_window.
+# BUILD_DIR must hold app/calvex, bench/empty_window, bench/label_window and bench/first_window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +15,9 @@ build=${1:-build/release}
 runs=${2:-11}
 calvex=$build/app/calvex
 floor=$build/bench/empty_window
+label=$build/bench/label_window
 probe=$build/bench/first_window
-for program in "$calvex" "$floor" "$probe"; do
+for program in "$calvex" "$floor" "$label" "$probe"; do
   [[ -x $program ]] || { echo "startup: $program is not built" >&2; exit 1; }
 done
 
@@ -54,24 +57,32 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 # A first start of each loads the libraries into the page cache; it is not counted.
 start "$floor" >/dev/null
+start "$label" >/dev/null
 start "$calvex" >/dev/null
-: >"$work/floor" && : >"$work/calvex"
+: >"$work/floor" && : >"$work/label" && : >"$work/calvex"
 for _ in $(seq "$runs"); do
   start "$floor" >>"$work/floor"
+  start "$label" >>"$work/label"
   start "$calvex" >>"$work/calvex"
 done
 
 floor_ms=$(cut -d' ' -f1 "$work/floor" | median)
 floor_kb=$(cut -d' ' -f2 "$work/floor" | median)
+label_ms=$(cut -d' ' -f1 "$work/label" | median)
+label_kb=$(cut -d' ' -f2 "$work/label" | median)
 calvex_ms=$(cut -d' ' -f1 "$work/calvex" | median)
 calvex_kb=$(cut -d' ' -f2 "$work/calvex" | median)
 echo
 echo "Start-up on Xvfb, median of $runs starts (first window mapped; peak resident memory):"
 echo
-awk -v fm="$floor_ms" -v fk="$floor_kb" -v cm="$calvex_ms" -v ck="$calvex_kb" 'BEGIN {
+awk -v fm="$floor_ms" -v fk="$floor_kb" -v lm="$label_ms" -v lk="$label_kb" \
+  -v cm="$calvex_ms" -v ck="$calvex_kb" 'BEGIN {
   print "| program | to first window | peak memory |"
   print "|---|---:|---:|"
   printf "| empty Qt window (floor) | %.1f ms | %.1f MiB |\n", fm, fk / 1024
+  printf "| the same with one label | %.1f ms | %.1f MiB |\n", lm, lk / 1024
   printf "| Calvex | %.1f ms | %.1f MiB |\n", cm, ck / 1024
+  printf "| one label / floor | %.2f | %.2f |\n", lm / fm, lk / fk
   printf "| Calvex / floor | %.2f | %.2f |\n", cm / fm, ck / fk
+  printf "| Calvex / one label | %.2f | %.2f |\n", cm / lm, ck / lk
 }'
