@@ -134,7 +134,7 @@ template <class Group>
     // term was applied, else the latest operator's result.
     DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.terms)];
     if (group.applied) {
-      record.written = false;
+      record.text = SlotText::kNumber;
       record.value = group.last_result;
     } else {
       record = direct_leaf_;
@@ -227,11 +227,10 @@ bool Engine::EvaluateDirect(std::string_view expression) {
     return groups[last];
   };
   open_group(0);
-  // The outermost group's text as the general route would leave it, every group in it replaced
-  // by its result: the text before `copied` is in `top`.
-  std::string& top = done_;
-  top.clear();
-  std::size_t copied = 0;
+  // The outermost group's text as the general route would leave it is the expression with each
+  // of these groups replaced by its result; it is only written when WorkText is read.
+  direct_result_count_ = 0;
+  std::size_t outer_open = 0;  // where the outermost group's latest group begins
 
   for (std::size_t i = 0; i < size;) {
     const bool outermost = depth == 0;
@@ -239,10 +238,7 @@ bool Engine::EvaluateDirect(std::string_view expression) {
     if (c == '(') {
       // A result after a number would join its digits; an empty group expects a number.
       if (groups[last].empty_inside == 0 && !groups[last].expect_number) return false;
-      if (outermost) {
-        top.append(text + copied, i - copied);
-        copied = i;
-      }
+      if (outermost) outer_open = i;
       ++groups[last].empty_inside;
       ++depth;
       ++i;
@@ -267,15 +263,12 @@ bool Engine::EvaluateDirect(std::string_view expression) {
       if (negative && !DirectOperator(outer, '-', outer_outermost)) return false;
       const char sign = outer.sign;
       const double value = static_cast<double>(magnitude) / 10000.0;
-      if (outer_outermost) {
-        char written[kFixedTextCapacity];
-        const std::size_t length = WriteFixedText(result, written);
-        const std::size_t digits = negative ? 1 : 0;
-        direct_leaf_ = {true, sign, top.size() + digits, length - digits, 0};
-        top.append(written, length);
-        copied = i + 1;
-      }
       const auto count = static_cast<std::int64_t>(magnitude);
+      if (outer_outermost) {
+        if (direct_result_count_ == kTokenSlots) return false;
+        direct_results_[static_cast<std::size_t>(direct_result_count_++)] = {outer_open, i, result};
+        direct_leaf_ = {SlotText::kGroupResult, sign, 0, 0, 0, Fixed{count}};
+      }
       if (!DirectNumber(outer, sign == '-' ? -value : value,
                         magnitude >= kCountable ? kUncounted
                         : sign == '-'           ? -count
@@ -294,9 +287,7 @@ bool Engine::EvaluateDirect(std::string_view expression) {
       if (!run.value) return false;
       const char sign = group.sign;
       const auto end = static_cast<std::size_t>(run.end - text);
-      if (outermost) {
-        direct_leaf_ = {true, sign, top.size() + (i - copied), end - i, 0};
-      }
+      if (outermost) direct_leaf_ = {SlotText::kDigits, sign, i, end - i, 0, {}};
       const bool negative = sign == '-' && run.any_digit;
       if (!DirectNumber(group, negative ? -*run.value : *run.value,
                         Count(run.mantissa, run.decimals, negative))) {
@@ -319,30 +310,27 @@ bool Engine::EvaluateDirect(std::string_view expression) {
     }
   }
   if (depth != 0) return false;
-  top.append(text + copied, size - copied);
   Fixed result;
   if (!DirectFinish(groups[0], true, result)) return false;
 
   // The state the general route leaves after its last group, the outermost one.
   OpenPos = 0;
   ClosePos = 0;
-  // Pending Tokens are written from a copy of their own, as WorkText is the caller's to change.
-  WorkText.assign(top);
-  direct_top_.swap(top);
+  // WorkText and pending Tokens are written from a copy of the expression, which is the
+  // caller's.
+  direct_text_.assign(expression);
+  WorkText.pending_ = true;
   const int count = groups[0].terms;
   for (int s = 1; s <= count; ++s) {
     const DirectTerm& term = direct_terms_[static_cast<std::size_t>(s)];
     Slot& slot = slots_[s];
     slot.kind = 1;
-    if (term.written) {
-      slot.text = SlotText::kDigits;
-      slot.sign = term.sign;
-      slot.begin = term.begin;
-      slot.length = term.length;
-    } else {
-      slot.text = SlotText::kNumber;
-      slot.number = term.value;
-    }
+    slot.text = term.text;
+    slot.sign = term.sign;
+    slot.begin = term.begin;
+    slot.length = term.length;
+    slot.number = term.value;
+    slot.fixed = term.fixed;
     slot.before = static_cast<std::uint8_t>(s - 1);
     slot.next = static_cast<std::uint8_t>(s == count ? 0 : s + 1);
   }
@@ -351,7 +339,7 @@ bool Engine::EvaluateDirect(std::string_view expression) {
   slot_count_ = count;
   result_length_ = WriteFixedText(result, result_);
   group_end_ = GroupEnd::kResult;
-  ShowLastGroup(direct_top_);
+  ShowLastGroup(direct_text_);
   return true;
 }
 

@@ -296,7 +296,7 @@ void Engine::SpliceResult(int slot, std::string result) {
 }
 
 void Engine::CheckCharacters() {
-  for (const char c : WorkText) {
+  for (const char c : *WorkText) {
     if (!In(kAlphabet, c)) {
       // At most one box per evaluation: checking stops at the first stranger.
       ErrorFlag = true;
@@ -309,7 +309,7 @@ void Engine::CheckCharacters() {
 void Engine::CheckBrackets() {
   std::size_t opened = 0;
   std::size_t closed = 0;
-  for (const char c : WorkText) {
+  for (const char c : *WorkText) {
     if (c == '(') {
       ++opened;
     } else if (c == ')') {
@@ -321,23 +321,24 @@ void Engine::CheckBrackets() {
 }
 
 void Engine::FindInnermostGroup() {
+  const std::string& work = *WorkText;
   OpenPos = 0;
   ClosePos = 0;
-  for (std::size_t i = 0; i < WorkText.size(); ++i) {
-    if (WorkText[i] == '(') {
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    if (work[i] == '(') {
       OpenPos = i + 1;
-    } else if (WorkText[i] == ')') {
+    } else if (work[i] == ')') {
       ClosePos = i + 1;
       break;
     }
   }
   if (OpenPos == 0) {
-    ResultText = WorkText;
+    ResultText = work;
   } else if (ClosePos > OpenPos) {
-    ResultText = WorkText.substr(OpenPos, ClosePos - OpenPos - 1);
+    ResultText = work.substr(OpenPos, ClosePos - OpenPos - 1);
   } else {
     // Only reachable on a text the bracket check would refuse: take the rest after the "(".
-    ResultText = WorkText.substr(OpenPos);
+    ResultText = work.substr(OpenPos);
   }
 }
 
@@ -345,16 +346,18 @@ std::string Engine::Evaluate(std::string_view expression) {
   ErrorFlag = false;
   group_end_ = GroupEnd::kNone;
   // The text is written into WorkText in place; a text that lies inside WorkText is copied first.
-  const auto* work_begin = WorkText.data();
-  if (expression.data() >= work_begin && expression.data() < work_begin + WorkText.capacity()) {
+  const auto* work_begin = WorkText.text_.data();
+  if (expression.data() >= work_begin &&
+      expression.data() < work_begin + WorkText.text_.capacity()) {
     return Evaluate(std::string(expression));
   }
   if (EvaluateDirect(expression)) return ResultText;
 
   // One pass drops the blanks, upper-cases, checks the characters and counts the brackets.
   // Upper-case ASCII only: the process locale must not decide which bytes count as letters.
-  WorkText.resize(expression.size());
-  char* out = WorkText.data();
+  std::string& work = WorkText.Replace();
+  work.resize(expression.size());
+  char* out = work.data();
   bool stranger = false;
   std::size_t opened = 0;
   std::size_t closed = 0;
@@ -384,8 +387,8 @@ std::string Engine::Evaluate(std::string_view expression) {
       }
     }
   }
-  WorkText.resize(static_cast<std::size_t>(out - WorkText.data()));
-  if (WorkText.empty()) return std::string(kErrEmpty);
+  work.resize(static_cast<std::size_t>(out - work.data()));
+  if (work.empty()) return std::string(kErrEmpty);
 
   // After a refused character the box has told the user; the result is the empty text, never
   // the text of some earlier, unrelated failure. At most one box per evaluation.
@@ -411,7 +414,7 @@ std::string Engine::Evaluate(std::string_view expression) {
   // its length.
   constexpr std::size_t kReadAllowance = std::size_t{1} << 24;
   constexpr std::size_t kReadsPerCharacter = 64;
-  std::size_t read_allowance = kReadAllowance + kReadsPerCharacter * WorkText.size();
+  std::size_t read_allowance = kReadAllowance + kReadsPerCharacter * work.size();
   const auto evaluate_group = [&](std::string_view group) {
     if (group.size() > read_allowance) {
       Fail(kErrTooLong);
@@ -434,8 +437,8 @@ std::string Engine::Evaluate(std::string_view expression) {
   std::string& done = done_;
   done.clear();
   open_positions_.clear();
-  const char* const text = WorkText.data();
-  const std::size_t size = WorkText.size();
+  const char* const text = work.data();
+  const std::size_t size = work.size();
   for (std::size_t i = 0; i < size;) {
     std::size_t bracket = i;
     while (bracket < size && text[bracket] != '(' && text[bracket] != ')') ++bracket;
@@ -454,8 +457,8 @@ std::string Engine::Evaluate(std::string_view expression) {
     OpenPos = open + 1;
     ClosePos = done.size() + 1;
     if (!evaluate_group(std::string_view(done).substr(open + 1))) {
-      done.append(WorkText, i);
-      WorkText.swap(done);
+      done.append(work, i);
+      work.swap(done);
       return finish(ErrorText);
     }
     // A result joins the characters around it: «2(3)» reads on as «23», «3(0-2)» as «3-2».
@@ -469,8 +472,8 @@ std::string Engine::Evaluate(std::string_view expression) {
   }
   OpenPos = 0;
   ClosePos = 0;
-  WorkText.swap(done);
-  if (!evaluate_group(WorkText)) return finish(ErrorText);
+  work.swap(done);
+  if (!evaluate_group(work)) return finish(ErrorText);
   ShowLastGroup(group_);
   return ResultText;
 }
@@ -669,6 +672,25 @@ void TokenList::Settle() const {
   if (pending_) engine_.WriteTokens();
 }
 
+void WorkTextField::Settle() const {
+  if (pending_) engine_.WriteWorkText();
+}
+
+void Engine::WriteWorkText() {
+  WorkText.pending_ = false;
+  std::string& text = WorkText.text_;
+  text.clear();
+  std::size_t copied = 0;
+  for (int r = 0; r < direct_result_count_; ++r) {
+    const DirectResult& group = direct_results_[static_cast<std::size_t>(r)];
+    text.append(direct_text_, copied, group.open - copied);
+    char written[kFixedTextCapacity];
+    text.append(written, WriteFixedText(group.result, written));
+    copied = group.close + 1;
+  }
+  text.append(direct_text_, copied);
+}
+
 void Engine::WriteTokens() {
   Tokens.pending_ = false;
   auto& tokens = Tokens.tokens_;
@@ -695,6 +717,13 @@ void Engine::WriteTokens() {
       case SlotText::kPlainNumber:
         token.Text = PlainNumberText(slot.number);
         break;
+      case SlotText::kGroupResult: {
+        char written[kFixedTextCapacity];
+        token.Text.clear();
+        if (slot.sign != 0) token.Text += slot.sign;
+        token.Text.append(written, WriteFixedText(slot.fixed, written));
+        break;
+      }
       case SlotText::kFixed:
         // The first slot: the group's result, or its sum when rounding that failed.
         if (token_result_) {

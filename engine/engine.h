@@ -112,6 +112,42 @@ class TokenList {
   mutable std::array<Token, kTokenSlots + 1> tokens_{};
 };
 
+// The text an evaluation works on, as its steps leave it. An evaluation by the direct route keeps
+// it as the expression and the results of its outermost groups, and it is written out when it is
+// next read or changed, so that an evaluation whose text nobody looks at does not write it.
+class WorkTextField {
+ public:
+  std::string& operator*() {
+    Settle();
+    return text_;
+  }
+  const std::string& operator*() const {
+    Settle();
+    return text_;
+  }
+  std::string* operator->() { return &**this; }
+  const std::string* operator->() const { return &**this; }
+  WorkTextField& operator=(std::string_view text) {
+    pending_ = false;
+    text_.assign(text);
+    return *this;
+  }
+
+ private:
+  friend class Engine;
+  explicit WorkTextField(Engine& engine) : engine_(engine) {}
+  void Settle() const;
+  // The text, to be written over whole: what is pending is dropped, not written.
+  std::string& Replace() {
+    pending_ = false;
+    return text_;
+  }
+
+  Engine& engine_;
+  mutable bool pending_ = false;  // the engine holds the text as pieces not yet written here
+  mutable std::string text_;
+};
+
 // The expression engine with its shared state. One instance serves the whole program; it is not
 // re-entrant and must be used from one thread.
 class Engine {
@@ -120,7 +156,7 @@ class Engine {
   using MessageBox = std::function<void(std::string_view text, std::string_view title)>;
 
   explicit Engine(MessageBox message_box = {});
-  // Its token list refers back to it.
+  // Its token list and work text refer back to it.
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
@@ -144,7 +180,7 @@ class Engine {
   // Tokens and TokenCount describe the last group it evaluated, as the steps above leave them.
   bool ErrorFlag = false;
   std::string ErrorText;
-  std::string WorkText;
+  WorkTextField WorkText{*this};
   std::string ResultText;
   // Positions count from 1 and are as wide as the text: an expression of any length evaluates.
   std::size_t OpenPos = 0;   // position of the innermost group's "(", 0 when none
@@ -164,6 +200,7 @@ class Engine {
     kNumber,       // NumberText(number), a result of an operator
     kPlainNumber,  // PlainNumberText(number), a result of the square
     kFixed,        // NumberText(fixed), a group's sum
+    kGroupResult,  // the sign, then NumberText(fixed) of a group's result, fixed not negative
   };
   struct Slot {
     std::int16_t kind = 0;  // as Token::Kind
@@ -205,14 +242,21 @@ class Engine {
     bool product_waits = false;
     bool applied = false;  // an operator of the current term has been applied
   };
-  // A term of the outermost group as its slot ends up: the number as written, or an operator's
-  // result.
+  // A term of the outermost group as its slot ends up: a number as written in the expression
+  // (kDigits), a group's result in its place (kGroupResult), or an operator's result (kNumber).
   struct DirectTerm {
-    bool written = false;
+    SlotText text = SlotText::kDigits;
     char sign = 0;
     std::size_t begin = 0;
     std::size_t length = 0;
     double value = 0;
+    Fixed fixed;
+  };
+  // A group of the outermost one, from its "(" to its ")" in the expression, and its result.
+  struct DirectResult {
+    std::size_t open = 0;
+    std::size_t close = 0;
+    Fixed result;
   };
 
   void Fail(std::string_view error_text);
@@ -231,7 +275,11 @@ class Engine {
   void ShowLastGroup(std::string_view group);
   // Writes the texts ShowLastGroup left pending into Tokens.
   void WriteTokens();
+  // Writes the direct route's last text into WorkText, every outermost group replaced by its
+  // result.
+  void WriteWorkText();
   friend class TokenList;
+  friend class WorkTextField;
 
   MessageBox message_box_;
   std::array<Token, kTokenSlots + 1> raw_tokens_{};  // Tokenize's scratch list
@@ -250,10 +298,14 @@ class Engine {
   // its first slot shows result_.
   std::string_view token_group_;
   bool token_result_ = false;
-  std::string direct_top_;  // the direct route's last outermost group, which token_group_ views
+  std::string direct_text_;  // the direct route's last expression, which token_group_ views
   std::vector<DirectGroup> direct_groups_;  // the groups open at the direct route's position
   std::array<DirectTerm, kTokenSlots + 1> direct_terms_{};
   DirectTerm direct_leaf_;  // the outermost group's latest number, as written
+  // The outermost group's groups, which pending WorkText is written from with direct_text_; it
+  // has fewer of them than slots, as an operator stands between each two.
+  std::array<DirectResult, kTokenSlots> direct_results_{};
+  int direct_result_count_ = 0;
 };
 
 }  // namespace calvex

@@ -278,9 +278,9 @@ TEST(FindInnermostGroup, FindsLastOpenBeforeFirstClose) {
 std::string EvaluateByRescanning(Engine& engine, std::string_view expression) {
   engine.ErrorFlag = false;
   engine.WorkText = StripSpaces(expression);
-  for (char& c : engine.WorkText)
+  for (char& c : *engine.WorkText)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (engine.WorkText.empty()) return "*ERR-?";
+  if (engine.WorkText->empty()) return "*ERR-?";
   engine.CheckCharacters();
   if (engine.ErrorFlag) return "";
   engine.CheckBrackets();
@@ -292,8 +292,8 @@ std::string EvaluateByRescanning(Engine& engine, std::string_view expression) {
     engine.Reduce();
     if (engine.ErrorFlag) return engine.ErrorText;
     if (engine.OpenPos == 0) return engine.ResultText;
-    engine.WorkText = engine.WorkText.substr(0, engine.OpenPos - 1) + engine.ResultText +
-                      engine.WorkText.substr(engine.ClosePos);
+    engine.WorkText = engine.WorkText->substr(0, engine.OpenPos - 1) + engine.ResultText +
+                      engine.WorkText->substr(engine.ClosePos);
   }
 }
 
@@ -310,13 +310,16 @@ std::string RandomExpression(std::mt19937& random) {
 
 // Evaluates a text on both engines and compares everything a caller can see afterwards: the
 // result, the final text and positions, the error report, and the step state of the last group
-// evaluated (its text or result, and its token list down to the free slots).
+// evaluated (its text or result, and its token list down to the free slots). The work text and
+// the token list can be left unread, so that the next evaluation starts with them pending.
 void ExpectSameEvaluation(Engine& fast, Engine& literal, const std::string& expr,
-                          bool compare_tokens = true) {
+                          bool compare_tokens = true, bool compare_work_text = true) {
   SCOPED_TRACE(expr);
   const std::string want = EvaluateByRescanning(literal, expr);
   EXPECT_EQ(fast.Evaluate(expr), want);
-  EXPECT_EQ(fast.WorkText, literal.WorkText);
+  if (compare_work_text) {
+    EXPECT_EQ(*fast.WorkText, *literal.WorkText);
+  }
   EXPECT_EQ(fast.OpenPos, literal.OpenPos);
   EXPECT_EQ(fast.ClosePos, literal.ClosePos);
   EXPECT_EQ(fast.ErrorFlag, literal.ErrorFlag);
@@ -423,9 +426,9 @@ TEST(Evaluate, MatchesRescanningTheWholeText) {
       default:
         expr = RandomWellFormedExpression(random);
     }
-    // Every fifth time the token list is not read, so that the next evaluation starts with its
-    // texts still pending.
-    ExpectSameEvaluation(fast, literal, expr, i % 5 != 4);
+    // Every fifth time the token list is not read, and every seventh the work text, so that the
+    // next evaluation starts with them still pending.
+    ExpectSameEvaluation(fast, literal, expr, i % 5 != 4, i % 7 != 6);
     if (HasFailure()) return;
     results += IsNumberResult(literal.ResultText) && !literal.ErrorFlag;
   }
@@ -458,7 +461,7 @@ TEST(Evaluate, TokensReadLateShowTheLastGroup) {
 
     Engine late;
     late.Evaluate(first);
-    late.WorkText = "scribbled over by the caller";
+    *late.WorkText = "scribbled over by the caller";
     EXPECT_EQ(AllTokens(late), after_first);
     late.Evaluate(first);
     late.Evaluate(second);

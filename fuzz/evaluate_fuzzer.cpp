@@ -86,7 +86,7 @@ bool StrictNumberAccepts(std::string_view text) {
 
 // Whether two engines were left in the same state by their last evaluation.
 bool SameState(const Engine& a, const Engine& b) {
-  if (a.WorkText != b.WorkText || a.OpenPos != b.OpenPos || a.ClosePos != b.ClosePos ||
+  if (*a.WorkText != *b.WorkText || a.OpenPos != b.OpenPos || a.ClosePos != b.ClosePos ||
       a.ErrorFlag != b.ErrorFlag || a.ErrorText != b.ErrorText || a.ResultText != b.ResultText ||
       a.TokenCount != b.TokenCount) {
     return false;
