@@ -1,6 +1,6 @@
-// The cost of one evaluation as the windows make it: EncodeFunctions, then Evaluate on the one
-// shared engine, for expressions from a few characters to a million, and how it grows with the
-// length of the text. Reported per expression (the time column and time_per_expr) and per input
+// The cost of one evaluation as the windows make it: EncodeAndEvaluate on the one shared engine,
+// for expressions from a few characters to a million, and how it grows with the length of the
+// text. Reported per expression (the time column and time_per_expr) and per input
 // byte (time_per_byte, bytes_per_second); the label is the result, a check that the whole
 // expression was evaluated.
 
@@ -22,7 +22,7 @@ void BM_Evaluate(benchmark::State& state, const std::string& expression) {
   calvex::Engine engine;
   std::string result;
   for (auto _ : state) {
-    result = engine.Evaluate(calvex::EncodeFunctions(expression));
+    result = engine.EncodeAndEvaluate(expression);
     benchmark::DoNotOptimize(result);
   }
   try {

@@ -71,7 +71,7 @@ Outcome PlainLoop(const std::string& text) {
 // Calvex's whole job: the text in, the result text out.
 std::string CalvexResult(const std::string& text) {
   static calvex::Engine engine;
-  return engine.Evaluate(calvex::EncodeFunctions(text));
+  return engine.EncodeAndEvaluate(text);
 }
 
 Outcome Calvex(const std::string& text) {

@@ -67,4 +67,9 @@ std::string EncodeFunctions(std::string_view text) {
   return encoded;
 }
 
+std::string Engine::EncodeAndEvaluate(std::string_view text) {
+  if (!MayHoldName(text)) return Evaluate(text);
+  return Evaluate(EncodeFunctions(text));
+}
+
 }  // namespace calvex

@@ -39,11 +39,12 @@ TEST(EncodeFunctions, RewritesNamesIntoEngineLetters) {
 }
 
 // Encoded functions evaluate in degrees with the engine's rounded constant; a name the encoding
-// leaves alone is refused by the character check (the empty result).
+// leaves alone is refused by the character check (the empty result); a text without names
+// evaluates as it stands.
 constexpr EvalCase kEncodedEvaluations[] = {
     {"(SIN(30))", ".5"}, {"(ASIN(.5))", "30"}, {"(COS(60))", ".5"},  {"(TAN(45))*2", "2"},
     {"(ATAN(1))", "45"}, {"(ACOS(.5))", "60"}, {"(ACOS(1))", "1P1"}, {"3SQ", "9"},
-    {"(3SQ)+1", "10"},   {"sin(30)", ""},      {"SQRT(9)", ""},
+    {"(3SQ)+1", "10"},   {"sin(30)", ""},      {"SQRT(9)", ""},      {"(2+3)*4", "20"},
 };
 
 TEST(EncodeFunctions, EncodedTextEvaluates) { ExpectEvaluations(kEncodedEvaluations, true); }

@@ -15,12 +15,13 @@ struct EvalCase {
   std::string_view want;
 };
 
-// Evaluates every case with one engine, as the program's windows share theirs.
+// Evaluates every case with one engine, as the program's windows share theirs; with `encode`,
+// as the windows evaluate what the user wrote.
 inline void ExpectEvaluations(std::span<const EvalCase> cases, bool encode = false) {
   Engine engine;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expr);
-    EXPECT_EQ(engine.Evaluate(encode ? EncodeFunctions(c.expr) : std::string(c.expr)), c.want);
+    EXPECT_EQ(encode ? engine.EncodeAndEvaluate(c.expr) : engine.Evaluate(c.expr), c.want);
   }
 }
 

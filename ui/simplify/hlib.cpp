@@ -150,7 +150,7 @@ void Hlib::RunSteps(const QString& typed) {
 }
 
 void Hlib::EvaluateStep() {
-  const std::string answer = windows().engine().Evaluate(EncodeFunctions(StepGroup.toStdString()));
+  const std::string answer = windows().engine().EncodeAndEvaluate(StepGroup.toStdString());
   StepValue = StrictNumber(answer);
 }
 

@@ -192,8 +192,7 @@ void MessBox2::TakeValue() {
 
 void MessBox2::ComputeEntered() {
   // The label keeps the function names; only the engine sees their letters.
-  const std::string encoded = EncodeFunctions(Label2->text().toStdString());
-  const std::string answer = windows().engine().Evaluate(encoded);
+  const std::string answer = windows().engine().EncodeAndEvaluate(Label2->text().toStdString());
   Text4->setText(QString::fromStdString(answer));
   Text4->show();
   Text2->hide();

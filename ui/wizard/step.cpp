@@ -240,8 +240,7 @@ void Step::Compute() {
       Text1->setText(step_texts_[NewestRow()]->text());
     }
     // Error texts of the engine are shown like results; the user reads them in the box.
-    const std::string result =
-        windows().engine().Evaluate(EncodeFunctions(Text1->text().toStdString()));
+    const std::string result = windows().engine().EncodeAndEvaluate(Text1->text().toStdString());
     Text2->setText(QString::fromStdString(result));
   });
   if (!computed) Text2->hide();
