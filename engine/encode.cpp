@@ -43,6 +43,11 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 // Whether a text may hold a name: every name begins with one of these letters. Short texts are
 // looked through once; long ones with a fast search for each letter.
 bool MayHoldName(std::string_view text) {
+  // Capital letters have the 0x40 bit, and digits, operators, brackets and blanks do not, so one
+  // pass that ORs the bytes together (whole vectors at a time) lets most texts through.
+  unsigned char bits = 0;
+  for (const char c : text) bits |= static_cast<unsigned char>(c);
+  if ((bits & 0x40) == 0) return false;
   constexpr std::string_view kFirstLetters = "ACST";
   if (text.size() < 64) {
     // Without an early exit the loop runs on whole vectors of characters.
