@@ -83,8 +83,6 @@ template <class Group>
 
 [[gnu::always_inline]] inline bool Engine::DirectNumber(DirectGroup& group, double value,
                                                         std::int64_t count) {
-  group.expect_number = false;
-  group.first = false;
   group.sign_count = 0;
   group.sign = 0;
   if (!group.power_waits) {
@@ -129,59 +127,62 @@ template <class Group>
   }
   if (__builtin_add_overflow(group.total, term, &group.total)) return false;
   ++group.terms;
-  if (outermost) {
-    // The slot the reduction leaves for this term: the number itself when no operator of the
-    // term was applied, else the latest operator's result.
+  // The slot the reduction leaves for a term of the outermost group: the number itself when no
+  // operator of the term was applied, as each number wrote it, else the latest operator's result.
+  if (outermost && group.applied) {
     DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.terms)];
-    if (group.applied) {
-      record.text = SlotText::kNumber;
-      record.value = group.last_result;
-    } else {
-      record = direct_leaf_;
-    }
+    record.text = SlotText::kNumber;
+    record.value = group.last_result;
   }
   group.applied = false;
   return true;
 }
 
+// A "+" or "-" where an operand is expected: it joins the signs of the number that follows.
+[[gnu::always_inline]] inline bool Engine::DirectSign(DirectGroup& group, char op) {
+  // Tokenize's raw slots: a sign takes one of its own.
+  if (++group.raw_slot > kTokenSlots) return false;
+  // Nothing before it in the group: only "-" may start one.
+  if (group.raw_slot == 2 && op != '-') return false;
+  if (group.sign_count == 2) return false;
+  // Two signs combine: "--" to none, "-+" and "+-" to "-".
+  group.sign = group.sign_count++ == 0 ? op : group.sign == op ? '\0' : '-';
+  return true;
+}
+
+// An operator after an operand.
 [[gnu::always_inline]] inline bool Engine::DirectOperator(DirectGroup& group, char op,
                                                           bool outermost) {
-  // Tokenize's raw slots: an operator takes one of its own after the number before it.
-  group.raw_slot += group.expect_number ? 1 : 2;
+  // Tokenize's raw slots: the number before the operator takes one, the operator another.
+  group.raw_slot += 2;
   if (group.raw_slot > kTokenSlots) return false;
-  if (group.first && op != '-') return false;
-  group.first = false;
-  if (op == '+' || op == '-') {
-    if (group.sign_count == 2) return false;
-    if (!group.expect_number) {
+  switch (op) {
+    case '+':
+    case '-':
       // A sign after a number starts the next term.
       if (!DirectEndTerm(group, outermost)) return false;
-      group.expect_number = true;
-    }
-    // Two signs combine: "--" to none, "-+" and "+-" to "-".
-    group.sign = group.sign_count++ == 0 ? op : group.sign == op ? '\0' : '-';
-    return true;
+      group.sign_count = 1;
+      group.sign = op;
+      return true;
+    case '^':
+      group.power_waits = true;
+      return true;
+    case '/':
+      if (!DirectPower(group)) return false;
+      group.quotient_waits = true;
+      return true;
+    case '*':
+      if (!DirectPower(group) || !DirectQuotient(group)) return false;
+      group.product_waits = true;
+      return true;
+    default:
+      return false;
   }
-  if (group.sign_count > 0 || group.expect_number) return false;
-  group.expect_number = true;
-  if (op == '^') {
-    group.power_waits = true;
-    return true;
-  }
-  if (!DirectPower(group)) return false;
-  if (op == '/') {
-    group.quotient_waits = true;
-    return true;
-  }
-  if (!DirectQuotient(group)) return false;
-  group.product_waits = true;
-  return true;
 }
 
 [[gnu::always_inline]] inline bool Engine::DirectFinish(DirectGroup& group, bool outermost,
                                                         Fixed& result) {
-  // An empty group, or one ending with an operator or a sign, is left to the general route.
-  if (group.expect_number || !DirectEndTerm(group, outermost)) return false;
+  if (!DirectEndTerm(group, outermost)) return false;
   // Beyond 1E+15 ten-thousandths a sum of several terms would be written out and read back.
   constexpr std::int64_t kExactSum = 1'000'000'000'000'000;
   if (group.terms > 1 && !(group.total > -kExactSum && group.total < kExactSum)) return false;
@@ -190,69 +191,101 @@ template <class Group>
 }
 
 bool Engine::EvaluateDirect(std::string_view expression) {
-  const char* const text = expression.data();
-  const std::size_t size = expression.size();
-  if (size == 0) return false;
-  // The open groups, the one being read last. A group opened inside another is empty until its
-  // first character comes, and so are the groups opened straight inside it, «((((1»: such a run
-  // is only counted in the entry of the group around it, and an entry is made for a group when
-  // its first character comes. So the list holds the groups with something in them, and deep
-  // nesting costs no memory. The list only grows, so that opening a group sets the few fields a
-  // group starts from instead of building a whole one.
-  std::vector<DirectGroup>& groups = direct_groups_;
-  std::size_t last = 0;   // the entry of the innermost group with something in it
-  std::size_t depth = 0;  // how many groups are open
-  const auto open_group = [&](std::size_t at) {
-    if (at == groups.size()) groups.emplace_back();
-    DirectGroup& group = groups[at];
-    group.total = 0;
-    group.terms = 0;
-    group.raw_slot = 1;
-    group.sign_count = 0;
-    group.sign = 0;
-    group.empty_inside = 0;
-    group.expect_number = true;
-    group.first = true;
-    group.power_waits = false;
-    group.quotient_waits = false;
-    group.product_waits = false;
-    group.applied = false;
-  };
-  // The group being read, with an entry made for it if it is empty.
-  const auto current = [&]() -> DirectGroup& {
-    if (groups[last].empty_inside > 0) {
-      --groups[last].empty_inside;
-      open_group(++last);
+  // The text is read from a copy, whose terminating zero ends every number without a bounds test;
+  // it becomes direct_text_ when the route succeeds.
+  direct_input_.assign(expression);
+  const char* const text = direct_input_.data();
+  const std::size_t size = direct_input_.size();
+  // The group being read is held here, where its fields can stay in registers; the groups around
+  // it wait in direct_groups_, the outermost first. A group opened inside another is empty until
+  // its first character comes, and so are the groups opened straight inside it, «((((1»: such a
+  // run is only counted, in `empty` while the group around it is the one being read and in its
+  // entry's empty_inside while it waits. A group gets its own state when its first character
+  // comes, so deep nesting costs no memory. The list only grows, so that a group waiting costs a
+  // copy and no allocation.
+  std::vector<DirectGroup>& waiting = direct_groups_;
+  // The list's storage, held here: as far as the compiler knows, a store to a char could change
+  // the vector's own pointer, which it would then read again at every use.
+  DirectGroup* entries = waiting.data();
+  std::size_t last = 0;     // how many groups wait
+  std::size_t depth = 0;    // how many groups are open
+  std::uint32_t empty = 0;  // the empty groups open inside the one being read
+  DirectGroup group;
+  // When "(" were read and something comes, it goes into the innermost of them, whose reading
+  // starts; the one being read waits.
+  const auto start_group = [&]() __attribute__((always_inline)) {
+    if (last == waiting.size()) {
+      waiting.emplace_back();
+      entries = waiting.data();
     }
-    return groups[last];
+    DirectGroup& entry = entries[last++];
+    entry = group;
+    entry.empty_inside = empty - 1;
+    empty = 0;
+    group = DirectGroup{};
   };
-  open_group(0);
   // The outermost group's text as the general route would leave it is the expression with each
   // of these groups replaced by its result; it is only written when WorkText is read.
   direct_result_count_ = 0;
   std::size_t outer_open = 0;  // where the outermost group's latest group begins
 
-  for (std::size_t i = 0; i < size;) {
-    const bool outermost = depth == 0;
-    const char c = text[i];
-    if (c == '(') {
-      // A result after a number would join its digits; an empty group expects a number.
-      if (groups[last].empty_inside == 0 && !groups[last].expect_number) return false;
-      if (outermost) outer_open = i;
-      ++groups[last].empty_inside;
-      ++depth;
+  // Operands and operators take turns, so the text is read in two states: where an operand is
+  // expected, only "(", signs and a number may come; after one, only ")", an operator or the end.
+  std::size_t i = 0;
+  while (true) {
+    char c = 0;
+    while (true) {
+      c = text[i];
+      if (static_cast<unsigned char>(c - '0') < 10 || c == '.') break;
+      if (c == '(') {
+        if (depth == 0) outer_open = i;
+        ++empty;
+        ++depth;
+      } else if (c == '-' || c == '+') {
+        if (empty > 0) start_group();
+        if (!DirectSign(group, c)) return false;
+      } else {
+        // An empty group, another operator or another character, or the end of the text (its
+        // terminating zero) after an operator, a sign or "(".
+        return false;
+      }
       ++i;
-      continue;
     }
-    if (c == ')') {
-      // An empty group is left to the general route.
-      if (outermost || groups[last].empty_inside > 0) return false;
+    {
+      if (empty > 0) start_group();
+      const NumberRun run = ReadShortRun<true>(text + i, text + size);
+      if (!run.value) return false;
+      const char sign = group.sign;
+      const auto end = static_cast<std::size_t>(run.end - text);
+      if (depth == 0) {
+        DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.terms) + 1];
+        record.text = SlotText::kDigits;
+        record.sign = sign;
+        record.begin = i;
+        record.length = end - i;
+      }
+      const bool negative = sign == '-' && run.any_digit;
+      if (!DirectNumber(group, negative ? -*run.value : *run.value,
+                        Count(run.mantissa, run.decimals, negative))) {
+        return false;
+      }
+      i = end;
+    }
+    // Each ")" makes its group's result the operand of the group around it.
+    while (text[i] == ')') {
+      if (depth == 0) return false;
       Fixed result;
-      if (!DirectFinish(groups[last], false, result)) return false;
-      --last;
+      if (!DirectFinish(group, false, result)) return false;
       --depth;
-      DirectGroup& outer = current();
-      const bool outer_outermost = depth == 0;
+      // The group around it: an empty one, whose first operand this is, or the one waiting.
+      DirectGroup& outer = entries[last - 1];
+      if (outer.empty_inside > 0) {
+        --outer.empty_inside;
+        group = DirectGroup{};
+      } else {
+        group = outer;
+        --last;
+      }
       // The result as its text reads back: a "-" sign, then digits whose value is the count of
       // ten-thousandths divided by 10000, correctly rounded as the text's own digits are.
       const bool negative = result.ten_thousandths < 0;
@@ -260,67 +293,43 @@ bool Engine::EvaluateDirect(std::string_view expression) {
                                           ? ~static_cast<std::uint64_t>(result.ten_thousandths) + 1
                                           : static_cast<std::uint64_t>(result.ten_thousandths);
       if (magnitude > (std::uint64_t{1} << 53)) return false;
-      if (negative && !DirectOperator(outer, '-', outer_outermost)) return false;
-      const char sign = outer.sign;
+      if (negative && !DirectSign(group, '-')) return false;
+      const char sign = group.sign;
       const double value = static_cast<double>(magnitude) / 10000.0;
       const auto count = static_cast<std::int64_t>(magnitude);
-      if (outer_outermost) {
+      if (depth == 0) {
         if (direct_result_count_ == kTokenSlots) return false;
         direct_results_[static_cast<std::size_t>(direct_result_count_++)] = {outer_open, i, result};
-        direct_leaf_ = {SlotText::kGroupResult, sign, 0, 0, 0, Fixed{count}};
+        DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.terms) + 1];
+        record.text = SlotText::kGroupResult;
+        record.sign = sign;
+        record.fixed = Fixed{count};
       }
-      if (!DirectNumber(outer, sign == '-' ? -value : value,
+      if (!DirectNumber(group, sign == '-' ? -value : value,
                         magnitude >= kCountable ? kUncounted
                         : sign == '-'           ? -count
                                                 : count)) {
         return false;
       }
       ++i;
-      continue;
     }
-    DirectGroup& group = current();
-    if (static_cast<unsigned char>(c - '0') < 10 || c == '.') {
-      // A number's characters come in one run, so a number straight after a number is a group's
-      // result joining the digits after it.
-      if (!group.expect_number) return false;
-      const NumberRun run = ReadShortRun(text + i, text + size);
-      if (!run.value) return false;
-      const char sign = group.sign;
-      const auto end = static_cast<std::size_t>(run.end - text);
-      if (outermost) direct_leaf_ = {SlotText::kDigits, sign, i, end - i, 0, {}};
-      const bool negative = sign == '-' && run.any_digit;
-      if (!DirectNumber(group, negative ? -*run.value : *run.value,
-                        Count(run.mantissa, run.decimals, negative))) {
-        return false;
-      }
-      i = end;
-      continue;
-    }
-    switch (c) {
-      case '+':
-      case '-':
-      case '*':
-      case '/':
-      case '^':
-        if (!DirectOperator(group, c, outermost)) return false;
-        ++i;
-        continue;
-      default:
-        return false;
-    }
+    if (i == size) break;
+    // A number or "(" straight after an operand would join a result to the digits next to it.
+    if (!DirectOperator(group, text[i], depth == 0)) return false;
+    ++i;
   }
   if (depth != 0) return false;
   Fixed result;
-  if (!DirectFinish(groups[0], true, result)) return false;
+  if (!DirectFinish(group, true, result)) return false;
 
   // The state the general route leaves after its last group, the outermost one.
   OpenPos = 0;
   ClosePos = 0;
-  // WorkText and pending Tokens are written from a copy of the expression, which is the
-  // caller's.
-  direct_text_.assign(expression);
+  // WorkText and pending Tokens are written from the copy of the expression, as the expression is
+  // the caller's.
+  direct_text_.swap(direct_input_);
   WorkText.pending_ = true;
-  const int count = groups[0].terms;
+  const int count = group.terms;
   for (int s = 1; s <= count; ++s) {
     const DirectTerm& term = direct_terms_[static_cast<std::size_t>(s)];
     Slot& slot = slots_[s];

@@ -237,9 +237,7 @@ class Engine {
     int raw_slot = 1;  // Tokenize's raw slot for the next character
     int sign_count = 0;
     char sign = 0;                   // the signs read so far, combined
-    std::uint32_t empty_inside = 0;  // empty groups open inside this one, each inside the last
-    bool expect_number = true;       // at the start, and after an operator or a sign
-    bool first = true;
+    std::uint32_t empty_inside = 0;  // while it waits: the empty groups open inside it
     bool power_waits = false;
     bool quotient_waits = false;
     bool product_waits = false;
@@ -265,6 +263,7 @@ class Engine {
   void Fail(std::string_view error_text);
   bool EvaluateDirect(std::string_view expression);
   bool DirectNumber(DirectGroup& group, double value, std::int64_t count);
+  bool DirectSign(DirectGroup& group, char op);
   bool DirectOperator(DirectGroup& group, char op, bool outermost);
   bool DirectPower(DirectGroup& group);
   bool DirectQuotient(DirectGroup& group);
@@ -302,9 +301,9 @@ class Engine {
   std::string_view token_group_;
   bool token_result_ = false;
   std::string direct_text_;  // the direct route's last expression, which token_group_ views
-  std::vector<DirectGroup> direct_groups_;  // the groups open at the direct route's position
+  std::string direct_input_;                // the expression the direct route reads, copied
+  std::vector<DirectGroup> direct_groups_;  // the groups waiting around the one being read
   std::array<DirectTerm, kTokenSlots + 1> direct_terms_{};
-  DirectTerm direct_leaf_;  // the outermost group's latest number, as written
   // The outermost group's groups, which pending WorkText is written from with direct_text_; it
   // has fewer of them than slots, as an operator stands between each two.
   std::array<DirectResult, kTokenSlots> direct_results_{};

@@ -230,8 +230,10 @@ TEST(Evaluate, RefusedCharacterShowsOneMessageBox) {
   Engine engine(
       [&](std::string_view text, std::string_view title) { shown.emplace_back(text, title); });
   ASSERT_EQ(engine.Evaluate("5/0"), "*ERR-DIV");
-  const std::string_view refused[] = {"2#3", "2#3#4#",   "SIN(30)", "QRT(9)",  "1\t+2",
-                                      "1\n", "2\0003"sv, "\xff",    "(((\xe9", "1,5"};
+  // A zero byte where an operand, an operator or a ")" may come is a stranger too, not an end.
+  const std::string_view refused[] = {"2#3",  "2#3#4#",   "SIN(30)",   "QRT(9)", "1\t+2",
+                                      "1\n",  "2\0003"sv, "2+\0003"sv, "(\0)"sv, "(1)\0"sv,
+                                      "\xff", "(((\xe9",  "1,5"};
   for (const auto expr : refused) {
     SCOPED_TRACE(expr);
     shown.clear();

@@ -64,7 +64,9 @@ inline int SignificantDigits(const char* begin, const char* end) {
   return count;
 }
 
-// Defined here so that the tokenizer's loop takes it in.
+// Defined here so that the tokenizer's loop takes it in. A text known to end in a character that
+// is neither a digit nor a point (a string's terminating zero) is read without looking at `end`.
+template <bool kTerminated = false>
 inline NumberRun ReadShortRun(const char* begin, const char* end) {
   const auto digit_at = [](const char* at) {
     return static_cast<unsigned>(static_cast<unsigned char>(*at)) - unsigned{'0'};
@@ -72,22 +74,22 @@ inline NumberRun ReadShortRun(const char* begin, const char* end) {
   // The whole part, then the decimals after a point: each a plain run of digits.
   std::uint64_t mantissa = 0;
   const char* at = begin;
-  for (unsigned digit = 0; at != end && (digit = digit_at(at)) < 10; ++at) {
+  for (unsigned digit = 0; (kTerminated || at != end) && (digit = digit_at(at)) < 10; ++at) {
     mantissa = mantissa * 10 + digit;
   }
   auto digits = at - begin;
   int decimals = 0;
   const char* number_end = at;
-  if (at != end && *at == '.') {
+  if ((kTerminated || at != end) && *at == '.') {
     const char* const first_decimal = ++at;
-    for (unsigned digit = 0; at != end && (digit = digit_at(at)) < 10; ++at) {
+    for (unsigned digit = 0; (kTerminated || at != end) && (digit = digit_at(at)) < 10; ++at) {
       mantissa = mantissa * 10 + digit;
     }
     decimals = static_cast<int>(at - first_decimal);
     digits += decimals;
     number_end = at;
     // A second point ends the number, not the run.
-    while (at != end && (digit_at(at) < 10 || *at == '.')) ++at;
+    while ((kTerminated || at != end) && (digit_at(at) < 10 || *at == '.')) ++at;
   }
   const bool any_digit = digits > 0;
   // At most 19 significant digits whose integer and power of ten are both exact doubles: one
