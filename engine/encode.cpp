@@ -73,7 +73,12 @@ std::string EncodeFunctions(std::string_view text) {
 }
 
 std::string Engine::EncodeAndEvaluate(std::string_view text) {
-  if (!MayHoldName(text)) return Evaluate(text);
+  ErrorFlag = false;
+  group_end_ = GroupEnd::kNone;
+  // The direct route takes no letters, so a text it takes holds no names: most texts are
+  // evaluated before anything looks for names in them.
+  if (EvaluateDirect(text)) return ResultText;
+  if (!MayHoldName(text)) return EvaluateGeneral(text);
   return Evaluate(EncodeFunctions(text));
 }
 

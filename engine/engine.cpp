@@ -345,13 +345,17 @@ void Engine::FindInnermostGroup() {
 std::string Engine::Evaluate(std::string_view expression) {
   ErrorFlag = false;
   group_end_ = GroupEnd::kNone;
+  if (EvaluateDirect(expression)) return ResultText;
+  return EvaluateGeneral(expression);
+}
+
+std::string Engine::EvaluateGeneral(std::string_view expression) {
   // The text is written into WorkText in place; a text that lies inside WorkText is copied first.
   const auto* work_begin = WorkText.text_.data();
   if (expression.data() >= work_begin &&
       expression.data() < work_begin + WorkText.text_.capacity()) {
-    return Evaluate(std::string(expression));
+    return EvaluateGeneral(std::string(expression));
   }
-  if (EvaluateDirect(expression)) return ResultText;
 
   // One pass drops the blanks, upper-cases, checks the characters and counts the brackets.
   // Upper-case ASCII only: the process locale must not decide which bytes count as letters.

@@ -261,7 +261,10 @@ class Engine {
   };
 
   void Fail(std::string_view error_text);
+  // Evaluate's two routes: the direct one, which returns false for a text it leaves to the
+  // general one, and the general one, for any text.
   bool EvaluateDirect(std::string_view expression);
+  std::string EvaluateGeneral(std::string_view expression);
   bool DirectNumber(DirectGroup& group, double value, std::int64_t count);
   bool DirectSign(DirectGroup& group, char op);
   bool DirectOperator(DirectGroup& group, char op, bool outermost);
