@@ -64,7 +64,7 @@ std::int64_t Count(std::uint64_t mantissa, int decimals, bool negative) {
     }
   }
   count = kUncounted;
-  return NumberTextValue(result);
+  return FifteenDigitTextValue(result);
 }
 
 // An operator of the group's current term gave `result`, which becomes a chain's value and count;

@@ -83,6 +83,23 @@ std::optional<Exact15> ExactTo15Digits(double value) {
 // The value from_chars reads from those digits: both numbers being exact doubles, one division
 // rounds correctly.
 std::optional<double> ExactRoundTo15Digits(double value) {
+  // Most values take a shorter way in doubles, which the operators' results wait for: |value|
+  // times a power of ten, brought to 15 digits before the point, is rounded to a whole number by
+  // the processor's own rounding. The product is correctly rounded, and a double of 15 digits
+  // has a fraction in steps of at least 1/64, so its nearest whole number is the exact product's,
+  // unless the product lies exactly halfway, where the exact product decides below.
+  const double magnitude = std::abs(value);
+  const int binary = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
+  int scale = 14 - ((binary * 78913) >> 18);
+  if (scale >= 1 && scale <= 19) {
+    double scaled = magnitude * kExactPowers[scale];
+    if (scaled >= 1e15) scaled = magnitude * kExactPowers[--scale];
+    const double digits = RoundToWhole(scaled);
+    if (scaled >= 1e14 && std::abs(scaled - digits) != 0.5) {
+      const double rounded = digits / kExactPowers[scale];
+      return value < 0 ? -rounded : rounded;
+    }
+  }
   const auto exact = ExactTo15Digits(value);
   if (!exact) return std::nullopt;
   const double rounded = static_cast<double>(exact->digits) / kExactPowers[exact->scale];
@@ -423,6 +440,10 @@ std::int16_t RoundToInteger(double value) {
 double NumberTextValue(double value) {
   if (value == 0) return 0.0;  // "0", whatever the sign
   if (FourDecimals(value)) return value;
+  return FifteenDigitTextValue(value);
+}
+
+double FifteenDigitTextValue(double value) {
   if (const auto rounded = ExactRoundTo15Digits(value)) return *rounded;
   return LeadingNumber(NumberText(value));
 }

@@ -24,9 +24,21 @@ inline double RoundHalfEven(double x) {
   return static_cast<double>(whole);
 }
 
+// Rounds to the nearest whole number, halves to even, for |x| below 2^51: with 1.5 * 2^52 added
+// the sum's last bit is the ones, so the processor's rounding of the sum does it.
+inline double RoundToWhole(double x) {
+  constexpr double kOnesLast = 6755399441055744.0;  // 1.5 * 2^52
+  return (x + kOnesLast) - kOnesLast;
+}
+
 // CurrencyRound, or nothing when the value is outside the fixed-point range (or not finite).
 inline std::optional<Fixed> TryCurrencyRound(double value) {
-  const double count = RoundHalfEven(value * 10000.0);
+  const double scaled = value * 10000.0;
+  constexpr double kShortRounding = 2251799813685248.0;  // 2^51
+  if (scaled > -kShortRounding && scaled < kShortRounding) {
+    return Fixed{static_cast<std::int64_t>(RoundToWhole(scaled))};
+  }
+  const double count = RoundHalfEven(scaled);
   // 2^63 is exactly representable; every double below it fits a signed 64-bit count.
   constexpr double kLimit = 9223372036854775808.0;
   if (!(count >= -kLimit && count < kLimit)) return std::nullopt;
@@ -111,6 +123,9 @@ double RoundTo15Digits(double value);
 // The value LeadingNumber reads back from NumberText(value) (or PlainNumberText) of a finite
 // value, without writing the text in the common range.
 double NumberTextValue(double value);
+// NumberTextValue of a finite value that is not 0 and is not a number of four decimals: the value
+// its 15-digit text reads back as.
+double FifteenDigitTextValue(double value);
 
 // Room for the longest fixed-point text, «-922337203685477.5808».
 inline constexpr std::size_t kFixedTextCapacity = 24;

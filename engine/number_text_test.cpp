@@ -157,6 +157,10 @@ std::vector<double> ValuesToRound() {
   std::uniform_int_distribution<int> exponent(-330, 310);
   std::uniform_int_distribution<std::int64_t> fifteen(100000000000000, 999999999999999);
   std::uniform_int_distribution<std::int64_t> small(1, 99999);
+  std::uniform_int_distribution<int> pick19(1, 19);
+  static constexpr double kPowersOfTenTo19[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
   std::vector<double> values = {1e-5, 1e15, 999999999999999.5, 0.1, 0.3, 2.0 / 3, 5e-324,
                                 1.7976931348623157e308, 123456789012345.5, 12345678901234.25};
   for (int i = 0; i < 30000; ++i) {
@@ -164,6 +168,10 @@ std::vector<double> ValuesToRound() {
     values.push_back(static_cast<double>(fifteen(random)) + 0.5);
     values.push_back(static_cast<double>(fifteen(random) / 10) + 0.25);
     values.push_back(static_cast<double>(fifteen(random) / 100) + 0.125);
+    // Near halfway once scaled: the product with the power of ten may round to exactly halfway
+    // while the value itself is not.
+    values.push_back((static_cast<double>(fifteen(random)) + 0.5) /
+                     kPowersOfTenTo19[pick19(random)]);
     values.push_back(static_cast<double>(small(random)) / static_cast<double>(small(random)));
     values.push_back(static_cast<double>(small(random)) * 1.0001 / 7);
     // Four decimals, as most of the engine's numbers have.
