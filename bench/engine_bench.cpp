@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/expressions.h"
+#include "bench/fastest.h"
 #include "engine/engine.h"
 
 namespace {
@@ -42,13 +43,17 @@ void BM_Evaluate(benchmark::State& state, const std::string& expression) {
   state.SetLabel(result.substr(0, 20));
 }
 
-BENCHMARK_CAPTURE(BM_Evaluate, short_10_chars, texts::Short());
-BENCHMARK_CAPTURE(BM_Evaluate, medium_60_chars, kMedium);
-BENCHMARK_CAPTURE(BM_Evaluate, flat_chain_500_chars, texts::Chain());
+BENCHMARK_CAPTURE(BM_Evaluate, short_10_chars, texts::Short())
+    ->ComputeStatistics("min", calvex::bench::Fastest);
+BENCHMARK_CAPTURE(BM_Evaluate, medium_60_chars, kMedium)
+    ->ComputeStatistics("min", calvex::bench::Fastest);
+BENCHMARK_CAPTURE(BM_Evaluate, flat_chain_500_chars, texts::Chain())
+    ->ComputeStatistics("min", calvex::bench::Fastest);
 
 // Cost growth: the time per byte of each kind of text from a thousand characters to a million.
 void Growth(benchmark::internal::Benchmark* benchmark) {
   benchmark->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Unit(benchmark::kMicrosecond);
+  benchmark->ComputeStatistics("min", calvex::bench::Fastest);
 }
 
 void BM_Nested(benchmark::State& state) {

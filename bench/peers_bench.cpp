@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/expressions.h"
+#include "bench/fastest.h"
 #include "engine/engine.h"
 
 #ifdef CALVEX_HAVE_FPARSER
@@ -233,8 +234,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      // With repetitions the median of them stands for the pair.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      // With repetitions the fastest of them stands for the pair.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
       const std::string name = run.run_name.str();
       const auto slash = name.rfind('/');
       Cell& cell = cells_[name.substr(slash + 1)][name.substr(0, slash).substr(3)];
@@ -328,6 +329,7 @@ int main(int argc, char** argv) {
     for (const auto& e : evaluators) {
       auto* run = benchmark::RegisterBenchmark(("BM_" + e.name + "/" + x.name).c_str(), BM_Evaluate,
                                                std::cref(e), std::cref(x), want.value);
+      run->ComputeStatistics("min", calvex::bench::Fastest);
       if (x.text.size() > 100000) {
         run->Unit(benchmark::kMillisecond);
       } else if (x.text.size() > 1000) {
