@@ -79,7 +79,9 @@ std::string Engine::EncodeAndEvaluate(std::string_view text) {
   // evaluated before anything looks for names in them.
   if (EvaluateDirect(text)) return ResultText;
   if (!MayHoldName(text)) return EvaluateGeneral(text);
-  return Evaluate(EncodeFunctions(text));
+  // The encoded text still holds a letter, a name's or one left alone, so the direct route would
+  // refuse it as it refused this one.
+  return EvaluateGeneral(EncodeFunctions(text));
 }
 
 }  // namespace calvex

@@ -165,7 +165,7 @@ class Engine {
   // Cost grows linearly with the length of the text.
   std::string Evaluate(std::string_view expression);
   // Evaluate(EncodeFunctions(text)), as the windows evaluate what the user wrote; a text without
-  // function names is evaluated as it stands, without a copy.
+  // function names is evaluated as it stands, without being encoded.
   std::string EncodeAndEvaluate(std::string_view text);
 
   // The steps of an evaluation, public so that tests can drive them one at a time.
