@@ -161,20 +161,33 @@ void LabelButton::SetTextColor(QRgb color) {
 
 void LabelButton::mousePressEvent(QMouseEvent* event) {
   pressed_ = event->button() == Qt::LeftButton;
+  moved_away_ = false;
+  press_at_ = event->globalPosition();
   QLabel::mousePressEvent(event);
+  // A picture that only shows lets its presses through to what lies under it.
+  if (hand_) event->accept();
 }
 
 void LabelButton::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click =
-      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  const bool click = pressed_ && !moved_away_ && event->button() == Qt::LeftButton &&
+                     rect().contains(event->position().toPoint());
   pressed_ = false;
   QLabel::mouseReleaseEvent(event);
+  if (hand_) event->accept();
   if (click) emit clicked();
 }
 
 void LabelButton::mouseMoveEvent(QMouseEvent* event) {
   UpdatePointer();
   QLabel::mouseMoveEvent(event);
+  if (pressed_ && hand_) {
+    if ((event->globalPosition() - press_at_).manhattanLength() >=
+        QApplication::startDragDistance()) {
+      moved_away_ = true;
+    }
+    // Taken here, so that the panel under the label does not move the window.
+    event->accept();
+  }
 }
 
 void LabelButton::enterEvent(QEnterEvent* event) {

@@ -47,7 +47,9 @@ struct Control {
 
 // A label that behaves as a button: Click on a left press and release over it, the hand pointer
 // while enabled (and while the optional rule allows), greyed text while disabled. Screen readers
-// get its caption as name and its tool tip as description.
+// get its caption as name and its tool tip as description. A press that moves past the platform's
+// drag distance is no click, and the panel under the label never sees the press: a label that
+// acts as a button is not a drag handle.
 class LabelButton : public QLabel {
   Q_OBJECT
  public:
@@ -77,6 +79,8 @@ class LabelButton : public QLabel {
   std::function<bool()> hand_rule_;
   bool hand_ = true;
   bool pressed_ = false;
+  bool moved_away_ = false;  // the pointer went past the drag distance since the press
+  QPointF press_at_;         // global position of the press
   QRgb color_ = kWhite;
 };
 

@@ -227,6 +227,49 @@ TEST_F(ShellTest, DraggingFollowsTheLeftButtonAlone) {
   EXPECT_EQ(frame.pos() - before, QPoint(5, 2));
 }
 
+// Presses the left button on a control, moves the pointer by `by` with the button held and
+// releases it there, with each event at the pointer's place as the control then sees it.
+void PressMoveRelease(QWidget* control, QPoint by) {
+  const QPoint start = control->mapToGlobal(QPoint(5, 5));
+  QTest::mousePress(control, Qt::LeftButton, {}, QPoint(5, 5));
+  const QPoint end = control->mapFromGlobal(start + by);
+  QMouseEvent move(QEvent::MouseMove, end, start + by, Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(control, &move);
+  QTest::mouseRelease(control, Qt::LeftButton, {}, control->mapFromGlobal(start + by));
+}
+
+// A strip label is no drag handle, and a press that moved past the drag distance is no click:
+// the frame stays, and the wizard keeps what was typed.
+TEST_F(ShellTest, APressThatMovesOnAStripLabelNeitherDragsNorClicks) {
+  MDIForm1& frame = windows_->Frame();
+  frame.show();
+  frame.move(100, 100);
+  Step& wizard = windows_->Show<Step>();
+  QTest::keyClicks(wizard.Text1, "12");
+  const int far = QApplication::startDragDistance() + 70;
+  for (LabelButton* label :
+       {frame.newer, frame.Label3, frame.lblSimple, frame.aboutme, frame.lblMin, frame.closeme}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    for (QPoint by : {QPoint(far, 0), QPoint(0, 12), QPoint(-far, 3)}) {
+      PressMoveRelease(label, by);
+      ProcessDeferred();
+      EXPECT_EQ(frame.pos(), QPoint(100, 100));
+    }
+    ASSERT_TRUE(windows_->HasFrame());
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_FALSE(frame.isMinimized());
+    ASSERT_TRUE(windows_->IsLoaded<Step>());
+    EXPECT_EQ(windows_->Get<Step>().Text1->text(), "12");
+    EXPECT_FALSE(windows_->IsLoaded<frmAbout>());
+  }
+  // A press that stays within the drag distance is still a click.
+  PressMoveRelease(frame.newer, QPoint(1, 1));
+  ProcessDeferred();
+  EXPECT_FALSE(windows_->IsLoaded<Step>());
+  EXPECT_TRUE(windows_->IsLoaded<Form1>());
+}
+
 TEST_F(ShellTest, TheStripLabelsShowTheHandButTheStripKeepsTheArrow) {
   MDIForm1& frame = windows_->Frame();
   frame.show();
