@@ -65,9 +65,11 @@ int StepRename(const char* from, const char* to) {
 // must never show up there as a file of the program's.
 QStringList VisibleFiles(const QString& folder) { return QDir(folder).entryList(QDir::Files); }
 
-void RemoveHiddenLeftovers(const QString& folder) {
+// What start-up removes must be all that a killed save leaves.
+void ExpectStartUpRemovesTheLeftovers(const QString& folder) {
+  RemoveLeftoverTemporaries();
   for (const QString& name : AllNames(folder)) {
-    if (name.startsWith('.')) QFile::remove(folder + "/" + name);
+    EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
   }
 }
 
@@ -137,7 +139,7 @@ TEST_F(CrashTest, KilledAtEachStepOfASaveLeavesTheOldOrTheNewFile) {
         for (const QString& name : VisibleFiles(Folder())) {
           EXPECT_TRUE(name == "evate.txt" || name == "evate2.txt") << name.toStdString();
         }
-        RemoveHiddenLeftovers(Folder());
+        ExpectStartUpRemovesTheLeftovers(Folder());
       }
     }
   }

@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,7 +24,40 @@ constexpr mode_t kPrivateFolderMode = 0700;
 QByteArray NativePath(const QString& path) { return QFile::encodeName(path); }
 
 // The folder that holds path, where a replacement must be written so that rename stays atomic.
-QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+// Taken from the text alone: the kernel, not a lexical clean-up, resolves ".." after a link.
+QString FolderOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  if (slash < 0) return QStringLiteral(".");
+  return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+[[noreturn]] void ThrowStoreError(int number, const QString& action, const QString& path,
+                                  const QString& reason) {
+  throw StoreError(
+      number, QStringLiteral("Store"),
+      QStringLiteral("%1 \"%2\": %3").arg(action, QDir::toNativeSeparators(path), reason));
+}
+
+bool IsLink(const QString& path) {
+  struct stat status {};
+  return ::lstat(NativePath(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// Refuses anything but a regular file behind fd, which is closed then.
+void CheckRegularFile(int fd, const QString& action, const QString& path) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ThrowFileError(error, action, path);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    ThrowNotRegularFile(action, path);
+  }
+}
 
 int ErrorNumber(int error) {
   switch (error) {
@@ -85,13 +120,15 @@ void CheckReplaceable(const QString& path) {
   }
 }
 
-// The temporary file of a replacement, closed and removed unless it was renamed into place.
+// The temporary file of a replacement, closed and removed unless it was renamed into place. It is
+// made beside target, the file it replaces; failures name path, the file as the user knows it.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const QString& path)
+  TemporaryFile(const QString& target, const QString& path)
       : path_(path),
-        name_(NativePath(FolderOf(path) + QStringLiteral("/.") + QFileInfo(path).fileName() +
-                         QStringLiteral(".XXXXXX"))) {
+        target_(target),
+        name_(NativePath(FolderOf(target) + QStringLiteral("/.") + FileNameOf(target) +
+                         QLatin1String(kTemporaryMarker) + QString(kTemporaryRandomLength, u'X'))) {
     fd_ = ActiveFileCalls().make_temp(name_.data());
     if (fd_ < 0) ThrowFileError(errno, QStringLiteral("Cannot create a temporary file for"), path_);
   }
@@ -109,7 +146,7 @@ class TemporaryFile {
     CloseChecked(fd, QStringLiteral("Cannot close"), path_);
   }
   void RenameInto() {
-    if (ActiveFileCalls().rename(name_.constData(), NativePath(path_).constData()) != 0) {
+    if (ActiveFileCalls().rename(name_.constData(), NativePath(target_).constData()) != 0) {
       ThrowFileError(errno, QStringLiteral("Cannot replace"), path_);
     }
     renamed_ = true;
@@ -117,6 +154,7 @@ class TemporaryFile {
 
  private:
   QString path_;
+  QString target_;
   QByteArray name_;
   int fd_ = -1;
   bool renamed_ = false;
@@ -132,10 +170,41 @@ FileCalls& ActiveFileCalls() {
 }
 
 void ThrowFileError(int error, const QString& action, const QString& path) {
-  throw StoreError(ErrorNumber(error), QStringLiteral("Store"),
-                   QStringLiteral("%1 \"%2\": %3")
-                       .arg(action, QDir::toNativeSeparators(path),
-                            QString::fromLocal8Bit(std::strerror(error))));
+  ThrowStoreError(ErrorNumber(error), action, path, QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void ThrowNotRegularFile(const QString& action, const QString& path) {
+  ThrowStoreError(kFileAccessError, action, path, QStringLiteral("Not a regular file"));
+}
+
+bool IsTemporaryName(const QString& name, const QString& file_name) {
+  const QString prefix = u'.' + file_name + QLatin1String(kTemporaryMarker);
+  if (name.size() != prefix.size() + kTemporaryRandomLength || !name.startsWith(prefix)) {
+    return false;
+  }
+  // mkstemp fills in letters and digits only.
+  return std::all_of(name.begin() + prefix.size(), name.end(), [](QChar c) {
+    return c.unicode() < 0x80 && std::isalnum(static_cast<unsigned char>(c.unicode()));
+  });
+}
+
+QString ResolvedTarget(const QString& path) {
+  const QString action = QStringLiteral("Cannot follow the link");
+  QString current = path;
+  // As many links as the kernel itself follows before it gives up with ELOOP.
+  for (int hop = 0; hop < 40; ++hop) {
+    const QByteArray native = NativePath(current);
+    struct stat status {};
+    if (::lstat(native.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(native.constData(), target.data(), target.size());
+    if (length < 0) ThrowFileError(errno, action, path);
+    if (length >= target.size()) ThrowFileError(ENAMETOOLONG, action, path);
+    target.truncate(length);
+    const QString next = QFile::decodeName(target);
+    current = next.startsWith(u'/') ? next : FolderOf(current) + u'/' + next;
+  }
+  ThrowFileError(ELOOP, action, path);
 }
 
 qint64 FileLength(const QString& path) {
@@ -150,13 +219,16 @@ qint64 FileLength(const QString& path) {
 QByteArray ReadWholeFile(const QString& path, bool create_missing) {
   const QString action = QStringLiteral("Cannot read");
   // O_CREAT without O_TRUNC creates a missing file empty and leaves an existing one alone, and
-  // needs no write access to an existing file.
-  const int flags = O_RDONLY | O_CLOEXEC | (create_missing ? O_CREAT : 0);
+  // needs no write access to an existing file. O_NONBLOCK keeps a named pipe from holding the
+  // open until a writer comes; the check after it refuses the pipe.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (create_missing ? O_CREAT : 0);
+  const QString open_action = create_missing ? QStringLiteral("Cannot open") : action;
   const int fd = ::open(NativePath(path).constData(), flags, 0666);
   if (fd < 0) {
     if (errno == ENOENT && !create_missing) return {};
-    ThrowFileError(errno, create_missing ? QStringLiteral("Cannot open") : action, path);
+    ThrowFileError(errno, open_action, path);
   }
+  CheckRegularFile(fd, open_action, path);
   QByteArray bytes;
   char buffer[64 * 1024];
   for (;;) {
@@ -176,7 +248,10 @@ QByteArray ReadWholeFile(const QString& path, bool create_missing) {
 
 void ReplaceFile(const QString& path, const QByteArray& bytes, const QString& mode_from) {
   CheckReplaceable(path);
-  TemporaryFile temporary(path);
+  // A library linked into another folder (a synced one, say) stays linked: the file the link
+  // points to is the one replaced, from a temporary file in its own folder.
+  const QString target = ResolvedTarget(path);
+  TemporaryFile temporary(target, path);
   WriteAll(temporary.Descriptor(), bytes, path);
   struct stat status {};
   if (::stat(NativePath(mode_from).constData(), &status) == 0 &&
@@ -188,13 +263,27 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, const QString& mo
   }
   temporary.Close();
   temporary.RenameInto();
-  SyncFolder(FolderOf(path), path);
+  SyncFolder(FolderOf(target), path);
 }
 
 void RenameOver(const QString& from, const QString& to) {
+  const QString action = QStringLiteral("Cannot replace");
   CheckReplaceable(to);
+  struct stat status {};
+  if (::stat(NativePath(from).constData(), &status) != 0) ThrowFileError(errno, action, to);
+  if (!S_ISREG(status.st_mode)) ThrowNotRegularFile(action, from);
+  if (IsLink(to) || IsLink(from)) {
+    // Renaming would put from in the link's place, and the file the link points to may lie on
+    // another file system: its bytes replace that file instead, atomically all the same.
+    ReplaceFile(to, ReadWholeFile(from, false), to);
+    if (::unlink(NativePath(from).constData()) != 0) {
+      ThrowFileError(errno, QStringLiteral("Cannot remove"), from);
+    }
+    SyncFolder(FolderOf(from), from);
+    return;
+  }
   if (ActiveFileCalls().rename(NativePath(from).constData(), NativePath(to).constData()) != 0) {
-    ThrowFileError(errno, QStringLiteral("Cannot replace"), to);
+    ThrowFileError(errno, action, to);
   }
   SyncFolder(FolderOf(to), to);
 }
@@ -224,9 +313,13 @@ void MakePrivateFolder(const QString& path) {
 
 void MakeEmptyFile(const QString& path) {
   const QString action = QStringLiteral("Cannot create");
-  const int fd =
-      ::open(NativePath(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // A named pipe would hold a blocking open until a reader comes; without one it refuses the
+  // non-blocking open with ENXIO. O_TRUNC leaves anything but a regular file alone.
+  const int fd = ::open(NativePath(path).constData(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0 && errno == ENXIO) ThrowNotRegularFile(action, path);
   if (fd < 0) ThrowFileError(errno, action, path);
+  CheckRegularFile(fd, action, path);
   CloseChecked(fd, action, path);
 }
 

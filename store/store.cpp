@@ -15,17 +15,21 @@ namespace {
 QString Separator() { return QString(QDir::separator()); }
 
 QString LocalAppDataPath() {
-  // Qt reads XDG_DATA_HOME, else HOME, afresh on every call, so a changed environment is seen.
-  const QString found = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-  // With neither variable set Qt falls back to a folder under "/", which belongs to no user.
-  if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME") && qEnvironmentVariableIsEmpty("HOME")) {
-    return {};
+  // Read afresh on every call, so that a changed environment is seen. The XDG rules ignore a
+  // relative XDG_DATA_HOME as if it were unset; a relative HOME, like none, names no folder of the
+  // user's (Qt would fall back to "/", and files there would move with the working folder).
+  const QString data_home = qEnvironmentVariable("XDG_DATA_HOME");
+  QString found = data_home;
+  if (QDir::isRelativePath(data_home)) {
+    const QString home = qEnvironmentVariable("HOME");
+    if (QDir::isRelativePath(home)) return {};
+    found = home + QStringLiteral("/.local/share");
   }
-#endif
-  // Qt passes a relative XDG_DATA_HOME or HOME through; files there would move with the working
-  // folder, so such a path counts as not found.
+#else
+  const QString found = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (found.isEmpty() || QDir::isRelativePath(found)) return {};
+#endif
   return QDir::toNativeSeparators(QDir::cleanPath(found));
 }
 
@@ -45,15 +49,18 @@ char16_t DecodeByte(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? kHighHalfControls[byte - 0x80] : char16_t{byte};
 }
 
-char EncodeCharacter(char32_t character) {
+// The byte that stands for character, or none when Windows-1252 has no place for it.
+std::optional<char> Windows1252Byte(char32_t character) {
   if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
     return static_cast<char>(character);
   }
   const auto* found =
       std::find(std::begin(kHighHalfControls), std::end(kHighHalfControls), character);
-  if (found == std::end(kHighHalfControls)) return '?';
+  if (found == std::end(kHighHalfControls)) return std::nullopt;
   return static_cast<char>(0x80 + (found - std::begin(kHighHalfControls)));
 }
+
+char EncodeCharacter(char32_t character) { return Windows1252Byte(character).value_or('?'); }
 
 StoreError BadRecordNumber(int n) {
   return StoreError(kBadRecordNumber, QStringLiteral("Store"),
@@ -128,20 +135,31 @@ void CreateDataFolder() {
 }
 
 void RemoveLeftoverTemporaries() {
-  // A save writes ".<file>.XXXXXX" beside its file and renames it into place; a killed save leaves
-  // it behind, where it is harmless but never read again. The names are matched here rather than
-  // by QDir name filters, which load the regular-expression library and compile a pattern each,
-  // taking longer than the rest of the start-up's file work. Like those filters, the match ignores
-  // case.
+  // A save writes its temporary file beside its file and renames it into place; a killed save
+  // leaves it behind, where it is harmless but never read again. Only names a save makes are
+  // removed: a hidden file of the user's own, ".evate.txt.backup" say, stays. The names are
+  // matched here rather than by QDir name filters, which load the regular-expression library and
+  // compile a pattern each, taking longer than the rest of the start-up's file work.
   QDir folder(DataFolder());
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-    for (const QLatin1String file : {QLatin1String(".evate.txt."), QLatin1String(".evate2.txt.")}) {
-      if (name.size() == file.size() + 6 && name.startsWith(file, Qt::CaseInsensitive)) {
+    for (const QLatin1String file : {QLatin1String("evate.txt"), QLatin1String("evate2.txt")}) {
+      if (IsTemporaryName(name, file)) {
         folder.remove(name);
         break;
       }
     }
   }
+}
+
+QString UnstorableCharacters(const QString& text) {
+  QList<uint> unstorable;
+  for (const uint character : text.toUcs4()) {
+    if (!Windows1252Byte(character) && !unstorable.contains(character)) {
+      unstorable.append(character);
+    }
+  }
+  return QString::fromUcs4(reinterpret_cast<const char32_t*>(unstorable.constData()),
+                           unstorable.size());
 }
 
 void FitField(std::span<char> field, const QString& text) {

@@ -55,7 +55,8 @@ bool DataFileExists(const QString& suffix);
 // throws StoreError on failure.
 void CreateDataFolder();
 // Removes the hidden temporary files that a save cut short (a killed program) left in the data
-// folder. Only safe while no other copy of the program saves into the same folder.
+// folder, and no other file. Only safe while no other copy of the program saves into the same
+// folder.
 void RemoveLeftoverTemporaries();
 
 // One library entry: five fixed-width fields of single-byte (Windows-1252) characters.
@@ -69,6 +70,9 @@ struct EquationRecord {
 };
 static_assert(sizeof(EquationRecord) == kRecordSize);
 
+// Returns the distinct characters of text, in the order they first appear, that Windows-1252 has
+// no byte for and that a field would therefore store as "?"; empty when every character fits.
+QString UnstorableCharacters(const QString& text);
 // Stores text in a field: cut to its width or padded on the right with blanks.
 void FitField(std::span<char> field, const QString& text);
 // Reads a field: the characters up to the first zero byte, blanks trimmed at both ends.

@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -9,10 +10,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "store/fault_test_support.h"
@@ -154,10 +158,15 @@ TEST_F(StoreTest, PathsFollowTheDataHomeOnEveryCall) {
     ScopedEnv trailing("XDG_DATA_HOME", (home_.path() + "/other/").toLocal8Bit());
     EXPECT_EQ(SpecialFolderPath(kLocalAppDataFolder), home_.path() + "/other");
   }
-  {
-    ScopedEnv no_data_home("XDG_DATA_HOME", std::nullopt);
+  // The XDG rules ignore an empty or relative data home as if it were unset.
+  for (const std::optional<QByteArray>& data_home :
+       {std::optional<QByteArray>(), std::optional<QByteArray>(""),
+        std::optional<QByteArray>("share"), std::optional<QByteArray>("./.local/share")}) {
+    SCOPED_TRACE(data_home.value_or("unset").toStdString());
+    ScopedEnv unused_data_home("XDG_DATA_HOME", data_home);
     ScopedEnv home("HOME", home_.path().toLocal8Bit());
     EXPECT_EQ(SpecialFolderPath(kLocalAppDataFolder), home_.path() + "/.local/share");
+    EXPECT_EQ(DataFolder(), home_.path() + "/.local/share/Calvex");
   }
 }
 
@@ -171,7 +180,7 @@ TEST(SpecialFolderPathTest, NoUsablePathIsError513) {
   };
   const Case kCases[] = {
       {"another folder number", 26, "/tmp", "/tmp"},
-      {"relative data home", kLocalAppDataFolder, "share", "/tmp"},
+      {"relative data home and relative home", kLocalAppDataFolder, "share", "home"},
       {"relative home", kLocalAppDataFolder, std::nullopt, "home"},
       {"no home at all", kLocalAppDataFolder, std::nullopt, std::nullopt},
       {"empty home", kLocalAppDataFolder, "", ""},
@@ -257,16 +266,29 @@ TEST_F(StoreTest, CreateDataFolderKeepsAnExistingFolderAndEmptiesTheMarker) {
 }
 
 // Only the temporary files of cut-short saves go; everything a user or another program put there
-// stays, the library first of all.
+// stays, the library first of all, hidden files named like a backup of it too.
 TEST_F(StoreTest, LeftoverTemporariesOfKilledSavesAreRemoved) {
   Put(LibraryFile(), Library(2));
-  for (const char* name : {".evate.txt.a1B2c3", ".evate2.txt.Zz9Yy8", ".evate.txt.short",
-                           ".evate.txt.toolong1", ".keep", "evate.txt.a1B2c3", "DLM.txt"}) {
+  const QStringList kept = {".evate.txt.a1B2c3",
+                            ".evate.txt.backup",
+                            ".evate2.txt.Zz9Yy8",
+                            ".evate.txt.calvex-save-a1B2c",
+                            ".evate.txt.calvex-save-a1B2c3d",
+                            ".evate.txt.calvex-save-a1B.c3",
+                            ".EVATE.TXT.calvex-save-a1B2c3",
+                            ".keep",
+                            "DLM.txt",
+                            "evate.txt.calvex-save-a1B2c3"};
+  for (const QString& name : kept) Put(Folder() + "/" + name, "x");
+  for (const char* name : {".evate.txt.calvex-save-a1B2c3", ".evate2.txt.calvex-save-Zz9Yy8"}) {
     Put(Folder() + "/" + name, "x");
   }
   RemoveLeftoverTemporaries();
-  EXPECT_EQ(Listing(), (QStringList{".evate.txt.short", ".evate.txt.toolong1", ".keep", "DLM.txt",
-                                    "evate.txt", "evate.txt.a1B2c3"}));
+  QStringList expected = kept + QStringList{"evate.txt"};
+  QStringList listing = Listing();
+  expected.sort();
+  listing.sort();
+  EXPECT_EQ(listing, expected);
   EXPECT_EQ(Get(LibraryFile()), Library(2));
 }
 
@@ -338,6 +360,42 @@ TEST(FieldTest, FitFieldCutsPadsAndEncodes) {
     field.fill('\0');
     FitField(field, c.text);
     EXPECT_EQ(QByteArray(field.data(), field.size()), c.stored);
+  }
+}
+
+// The windows warn before storing what a field would turn into "?": the characters listed are
+// exactly those that do not come back from a field as they went in.
+TEST(FieldTest, UnstorableCharactersAreThoseAFieldCannotGiveBack) {
+  struct Case {
+    const char* name;
+    QString text;
+    QString unstorable;
+  };
+  const Case kCases[] = {
+      {"plain text", "(a + c)^2 = x?", ""},
+      {"Latin-1 and the code page's own high half",
+       QString::fromUtf8("caf\u00e9 \u20ac5 \u201equoted\u201c \u2122 \u0178 \u00ff"), ""},
+      {"the five undefined bytes, which read back as themselves",
+       QString::fromUtf8("\u0081\u008d\u008f\u0090\u009d"), ""},
+      {"each once, in the order first seen", QString::fromUtf8("\u03a9\u2192x \u03a9 \u2190\u2192"),
+       QString::fromUtf8("\u03a9\u2192\u2190")},
+      {"control characters the code page gives other letters", QString::fromUtf8("\u0080\u0085a"),
+       QString::fromUtf8("\u0080\u0085")},
+      {"beyond 16 bits", QString::fromUtf8("x\U0001F600y\U0001F600"),
+       QString::fromUtf8("\U0001F600")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(UnstorableCharacters(c.text), c.unstorable);
+  }
+  for (char32_t character = 1; character < 0x10000; ++character) {
+    if (character >= 0xD800 && character < 0xE000) continue;  // surrogates are no characters
+    const QString text = QString::fromUcs4(&character, 1);
+    std::array<char, 1> field{};
+    FitField(field, text);
+    const bool comes_back = FieldText(field) == text || (character == ' ' && field[0] == ' ');
+    ASSERT_EQ(UnstorableCharacters(text).isEmpty(), comes_back)
+        << "U+" << std::hex << static_cast<int>(character);
   }
 }
 
@@ -744,6 +802,124 @@ TEST_F(StoreTest, ReadOnlyFilesAndFoldersAreLeftAlone) {
     EXPECT_EQ(outcome.description, QString(c.description).arg(Folder()));
     EXPECT_EQ(Get(LibraryFile()), Library(3));
     EXPECT_EQ(Listing(), listing);
+  }
+}
+
+// A library linked into another folder (a synced one, say) stays a link: each save replaces the
+// file it points to, atomically and in that file's folder, and leaves nothing behind in either.
+TEST_F(StoreTest, SavesThroughALinkReplaceTheFileItPointsTo) {
+  struct Case {
+    const char* name;
+    const char* link;  // what the library's link says; %1 is the data home
+    bool chained;      // synced/link.txt, itself a link to library.txt, stands between
+  };
+  const Case kCases[] = {
+      {"absolute link", "%1/synced/library.txt", false},
+      {"relative link", "../synced/library.txt", false},
+      {"link to a link", "../synced/link.txt", true},
+  };
+  struct Operation {
+    const char* name;
+    std::function<void()> run;
+    QByteArray library;  // the library afterwards, from Library(2)
+  };
+  const Operation kOperations[] = {
+      {"WriteRecord", [] { WriteRecord(3, Rec("C")); }, Library(3)},
+      {"deletion",
+       [] {
+         WriteDeletionCopy(1, 2);
+         CommitDeletion();
+       },
+       Records({"B", ""})},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const Operation& operation : kOperations) {
+      SCOPED_TRACE(operation.name);
+      const ScopedEnv home = FreshHome(QString(c.name) + " " + operation.name);
+      const QString synced = Home() + "/synced";
+      ASSERT_TRUE(QDir().mkpath(Folder()));
+      Put(synced + "/library.txt", Library(2));
+      QStringList synced_files{"library.txt"};
+      if (c.chained) {
+        ASSERT_TRUE(QFile::link("library.txt", synced + "/link.txt"));
+        synced_files << "link.txt";
+      }
+      const QString link = QString(c.link).arg(Home());
+      ASSERT_TRUE(QFile::link(link, LibraryFile()));
+
+      operation.run();
+      EXPECT_EQ(QFileInfo(LibraryFile()).isSymLink(), true);
+      char text[4096] = {};
+      EXPECT_EQ(::readlink(QFile::encodeName(LibraryFile()).constData(), text, sizeof text - 1),
+                QFile::encodeName(link).size());
+      EXPECT_EQ(QFile::decodeName(text), link);
+      EXPECT_EQ(Get(synced + "/library.txt"), operation.library);
+      EXPECT_EQ(Listing(), QStringList{"evate.txt"});
+      EXPECT_EQ(
+          QDir(synced).entryList(
+              QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name),
+          synced_files);
+    }
+  }
+}
+
+// A named pipe (or anything but a regular file) at a file's name is refused at once with a clear
+// failure, instead of freezing the window that waits for it to open or to end.
+TEST_F(StoreTest, OnlyRegularFilesAreOpened) {
+  struct Case {
+    const char* name;
+    const char* pipe;  // the file that is a named pipe
+    std::function<void()> operation;
+    const char* description;  // %1: the data folder
+  };
+  const Case kCases[] = {
+      {"read the library", "evate.txt", [] { ReadAllRecords(); },
+       "Cannot open \"%1/evate.txt\": Not a regular file"},
+      {"read a record", "evate.txt", [] { ReadRecord(1); },
+       "Cannot open \"%1/evate.txt\": Not a regular file"},
+      {"write a record", "evate.txt", [] { WriteRecord(1, Rec("X")); },
+       "Cannot read \"%1/evate.txt\": Not a regular file"},
+      {"write the deletion copy", "evate.txt", [] { WriteDeletionCopy(1, 1); },
+       "Cannot open \"%1/evate.txt\": Not a regular file"},
+      {"commit a pipe", "evate2.txt", CommitDeletion,
+       "Cannot replace \"%1/evate2.txt\": Not a regular file"},
+      {"make the marker", "DLM.txt", CreateDataFolder,
+       "Cannot create \"%1/DLM.txt\": Not a regular file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ScopedEnv home = FreshHome(c.name);
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    const QString pipe = Folder() + "/" + c.pipe;
+    if (pipe != LibraryFile()) Put(LibraryFile(), Library(1));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    Outcome outcome;
+    std::atomic<bool> done = false;
+    std::thread operation([&] {
+      try {
+        c.operation();
+      } catch (const StoreError& error) {
+        outcome = {true, error.Number(), error.Description()};
+      }
+      done = true;
+    });
+    // Should the operation wait on the pipe for a reader or a writer, this lets it go on.
+    while (!done) {
+      const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+    operation.join();
+    EXPECT_TRUE(outcome.threw);
+    EXPECT_EQ(outcome.number, kFileAccessError);
+    EXPECT_EQ(outcome.description, QString(c.description).arg(Folder()));
+    struct stat status {};
+    EXPECT_EQ(::lstat(QFile::encodeName(pipe).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    if (pipe != LibraryFile()) {
+      EXPECT_EQ(Get(LibraryFile()), Library(1));
+    }
   }
 }
 
