@@ -142,6 +142,13 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
 
 void Step::Load() { PlaceOnTop(); }
 
+void Step::showEvent(QShowEvent* event) {
+  CalvexWindow::showEvent(event);
+  // Typing always goes to the field, however the wizard came up: at start, after Clear, from the
+  // frame's strip, or back from the message box.
+  Text1->setFocus();
+}
+
 void Step::Resized() { FollowFrameWidth(lblTop, Label8, kCloseFromRight); }
 
 int Step::NewestRow() const { return StepCount < kRowCount ? StepCount : kRowCount; }

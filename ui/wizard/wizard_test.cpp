@@ -100,6 +100,43 @@ TEST_F(WizardTest, OnlyTheFieldAndTheResultBoxTakeTheFocus) {
   }
 }
 
+// Typing goes to the field whenever the wizard shows: also after Clear, after Close and "New
+// Equation", and after handing an equation over, "Cancel" and "New Equation".
+TEST_F(WizardTest, TheFieldHasTheFocusWheneverTheWizardShows) {
+  home_.MakeFolder();
+  MDIForm1& frame = windows_->Frame();
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  Click(frame.Label3);
+  ASSERT_EQ(QApplication::focusWidget(), windows_->Get<Step>().Text1);
+  const std::pair<const char*, std::function<void(Step&)>> ways_back[] = {
+      {"Clear", [](Step& w) { Click(w.lblClear); }},
+      {"Close, New Equation",
+       [&](Step& w) {
+         Click(w.Label8);
+         Click(frame.Label3);
+       }},
+      {"Add to Library, Cancel, New Equation",
+       [&](Step& w) {
+         Click(w.lbl10);
+         ProcessDeferred();
+         Click(windows_->Get<Form2>().closeme);
+         Click(frame.Label3);
+       }},
+  };
+  for (const auto& [name, way_back] : ways_back) {
+    SCOPED_TRACE(name);
+    QTest::keyClicks(windows_->Get<Step>().Text1, "2*3");
+    way_back(windows_->Get<Step>());
+    ProcessDeferred();
+    ASSERT_TRUE(windows_->IsLoaded<Step>());
+    Step& wizard = windows_->Get<Step>();
+    ASSERT_EQ(QApplication::focusWidget(), wizard.Text1);
+    QTest::keyClicks(QApplication::focusWidget(), "7");
+    EXPECT_EQ(wizard.Text1->text(), "7");
+  }
+}
+
 // Every caption shows whole: a wrapping one keeps all its lines, a one-line one its full width.
 TEST_F(WizardTest, NoCaptionIsCut) {
   Step& wizard = OpenWizard();
