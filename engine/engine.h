@@ -61,6 +61,10 @@ std::string NumberText(double value);
 std::string NumberText(Fixed value);
 // NumberText with a "0" before the point when the magnitude is below 1.
 std::string PlainNumberText(double value);
+// PlainNumberText written out in all its digits, never with an exponent («1E+20» becomes
+// «100000000000000000000», «1.5E-07» «0.00000015»): a form the engine reads back, whose alphabet
+// has no "E". Throws OverflowError for infinity or NaN.
+std::string PositionalNumberText(double value);
 // Rounds to four decimals, halves to even; throws OverflowError outside the 64-bit range.
 Fixed CurrencyRound(double value);
 // Adds two fixed-point values exactly; throws OverflowError when the sum leaves the range.
@@ -303,8 +307,8 @@ class Engine {
   // its first slot shows result_.
   std::string_view token_group_;
   bool token_result_ = false;
-  std::string direct_text_;  // the direct route's last expression, which token_group_ views
-  std::string direct_input_;                // the expression the direct route reads, copied
+  std::string direct_text_;   // the direct route's last expression, which token_group_ views
+  std::string direct_input_;  // the expression the direct route reads, copied
   std::vector<DirectGroup> direct_groups_;  // the groups waiting around the one being read
   std::array<DirectTerm, kTokenSlots + 1> direct_terms_{};
   // The outermost group's groups, which pending WorkText is written from with direct_text_; it

@@ -327,6 +327,29 @@ std::string NumberText(double value) { return FormatDouble(value, false); }
 
 std::string PlainNumberText(double value) { return FormatDouble(value, true); }
 
+std::string PositionalNumberText(double value) {
+  const std::string text = PlainNumberText(value);
+  const std::size_t e = text.find('E');
+  if (e == std::string::npos) return text;
+  // The mantissa has one digit before its point: move the point by the exponent.
+  const bool negative = text[0] == '-';
+  std::string digits = text.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+  std::ptrdiff_t point = 1;
+  if (digits.size() > 1) digits.erase(1, 1);
+  point += std::stoi(text.substr(e + 1));
+  std::string out = negative ? "-" : "";
+  const auto count = static_cast<std::ptrdiff_t>(digits.size());
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (point >= count) {
+    out += digits + std::string(static_cast<std::size_t>(point - count), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." +
+           digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
 std::string NumberText(Fixed value) {
   char buffer[kFixedTextCapacity];
   return std::string(buffer, WriteFixedText(value, buffer));

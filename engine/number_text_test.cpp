@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -109,6 +110,30 @@ TEST(NumberText, WritesShortAndPlainForms) {
   EXPECT_THROW(PlainNumberText(std::nan("")), OverflowError);
 }
 
+// The positional form is the plain one with any exponent written out, so the engine, whose
+// alphabet has no "E", reads it back as the same number.
+TEST(NumberText, WritesThePositionalFormWithoutExponent) {
+  const std::pair<double, std::string_view> cases[] = {
+      {0.5, "0.5"},
+      {-3, "-3"},
+      {123456789012345, "123456789012345"},
+      {1e15, "1000000000000000"},
+      {1e20, "100000000000000000000"},
+      {-2.5e17, "-250000000000000000"},
+      {1234567890123456789.0, "1234567890123460000"},
+      {0.000001, "0.000001"},
+      {-1.5e-7, "-0.00000015"},
+      {1.23456789012345e-6, "0.00000123456789012345"},
+  };
+  for (const auto& [value, text] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(PositionalNumberText(value), text);
+    EXPECT_EQ(LeadingNumber(PositionalNumberText(value)), LeadingNumber(PlainNumberText(value)));
+  }
+  EXPECT_EQ(PositionalNumberText(1e300).size(), 301u);
+  EXPECT_THROW(PositionalNumberText(HUGE_VAL), OverflowError);
+}
+
 // Every text NumberText writes reads back to the same value to 15 significant digits, over the
 // whole range of doubles, both sides of the switch to the exponent form.
 TEST(NumberText, ReadsBackToFifteenDigits) {
@@ -161,8 +186,16 @@ std::vector<double> ValuesToRound() {
   static constexpr double kPowersOfTenTo19[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
                                                 1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
                                                 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
-  std::vector<double> values = {1e-5, 1e15, 999999999999999.5, 0.1, 0.3, 2.0 / 3, 5e-324,
-                                1.7976931348623157e308, 123456789012345.5, 12345678901234.25};
+  std::vector<double> values = {1e-5,
+                                1e15,
+                                999999999999999.5,
+                                0.1,
+                                0.3,
+                                2.0 / 3,
+                                5e-324,
+                                1.7976931348623157e308,
+                                123456789012345.5,
+                                12345678901234.25};
   for (int i = 0; i < 30000; ++i) {
     values.push_back(mantissa(random) * std::pow(10.0, exponent(random)));
     values.push_back(static_cast<double>(fifteen(random)) + 0.5);
@@ -221,7 +254,8 @@ TEST(LeadingNumber, ShortTextsReadAsFromChars) {
     SCOPED_TRACE(text);
     double want = 0;
     std::from_chars(text.data(), text.data() + text.size(), want);
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(LeadingNumber(text)), std::bit_cast<std::uint64_t>(want));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(LeadingNumber(text)),
+              std::bit_cast<std::uint64_t>(want));
     ASSERT_EQ(LeadingNumber(text + "*2"), want);
     if (text.find('.') != std::string::npos) {
       ASSERT_EQ(LeadingNumber(text + ".5"), want);  // a second point ends the number

@@ -142,8 +142,10 @@ void Hlib::RunSteps(const QString& typed) {
     EvaluateStep();
     const QString answer = QString::fromStdString(PlainNumberText(StepValue));
     lblAnswer[i]->setText(answer);
-    // Equal groups are all replaced at once, so they cost a single step.
-    Text1->setText(text.replace(StepGroup, answer));
+    // Equal groups are all replaced at once, so they cost a single step. The answer goes back in
+    // all its digits: the exponent form it may be shown in is not the engine's to read.
+    Text1->setText(
+        text.replace(StepGroup, QString::fromStdString(PositionalNumberText(StepValue))));
     lblFormula[i]->setText(StepGroup);
     for (QLabel* control : {lblStep[i], lblFormula[i], Label1[i], lblAnswer[i]}) control->show();
   }

@@ -87,6 +87,11 @@ TEST_F(HlibTest, ShowsTheStepsOfTheWorkedCases) {
       {"{Image9}30", "(SIN(30))", {{"(30)", "30"}, {"(SIN30)", "0.5"}, {"(0.5)", "0.5"}}},
       {"9{Image7}", "9R ", {{"(9R )", "3"}}},
       {"(((((((1)))))))", "(((((((1)))))))", Repeat({"(1)", "1"}, 6)},
+      // An answer shown with an exponent goes back in all its digits, which the engine reads.
+      {"(100000000000000000000)/1000000",
+       "(100000000000000000000)/1000000",
+       {{"(100000000000000000000)", "1E+20"},
+        {"(100000000000000000000/1000000)", "100000000000000"}}},
       // Unbalanced brackets are not reported: the groups that can be formed are shown.
       {"2+3)", "2+3)", {{"(2+3)", "5"}}},
       {"5/0", "5/0", {}},
