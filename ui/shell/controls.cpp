@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QResource>
 #include <QScrollBar>
+#include <limits>
 
 #include "ui/shell/rendition.h"
 #include "ui/shell/twips.h"
@@ -313,6 +314,11 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------------
 
+void TakeAnyLength(QLineEdit* box) {
+  // Qt's default of 32,767 characters would cut a pasted expression without a word.
+  box->setMaxLength(std::numeric_limits<int>::max());
+}
+
 QWidget* BuildControl(QWidget* window, const Control& row) {
   QWidget* parent = window;
   if (row.parent) parent = Child<QWidget>(window, QString::fromLatin1(row.parent));
@@ -336,9 +342,12 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
     case Kind::Panel:
       widget = new QWidget(parent);
       break;
-    case Kind::Text:
-      widget = new QLineEdit(text, parent);
+    case Kind::Text: {
+      auto* edit = new QLineEdit(text, parent);
+      TakeAnyLength(edit);
+      widget = edit;
       break;
+    }
     case Kind::MultiText: {
       auto* edit = new QPlainTextEdit(text, parent);
       edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -138,6 +138,9 @@ class ShapeWidget : public QWidget {
   QRgb color_;
 };
 
+// Lets a single-line text box take a text of any length, as the engine does.
+void TakeAnyLength(QLineEdit* box);
+
 // Builds a control from its table row under parent and returns it; objectName is the row's name.
 QWidget* BuildControl(QWidget* window, const Control& row);
 

@@ -113,6 +113,25 @@ TEST_F(HlibTest, ShowsTheStepsOfTheWorkedCases) {
   EXPECT_TRUE(stops_.descriptions.empty());
 }
 
+// A pasted expression of any length is kept whole and its steps are shown: the field takes what
+// the engine takes, also past Qt's default limit of 32,767 characters.
+TEST_F(HlibTest, ALongPastedExpressionIsKeptWhole) {
+  for (int length : {32766, 32767, 80001}) {
+    SCOPED_TRACE(length);
+    const QString text = "(2*3)+" + QString(length - 8, QLatin1Char('0')) + "+1";
+    Hlib& hlib = Fresh();
+    hlib.Text1->insert(text);  // what a paste does
+    ASSERT_EQ(hlib.Text1->text(), text);
+    Click(hlib.newer);
+    const std::vector<Row> rows = VisibleRows(hlib);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], Row("(2*3)", "6"));
+    EXPECT_EQ(rows[1].second, "7");
+    EXPECT_EQ(hlib.Text1->text(), text);
+  }
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
 // A character outside the engine's alphabet brings the engine's one message box; the steps end
 // there like any other failure.
 TEST_F(HlibTest, InvalidCharacterShowsTheEngineBoxAndEndsTheSteps) {

@@ -113,6 +113,7 @@ MessBox2::MessBox2(Windows& windows)
 
 void MessBox2::AddSlot() {
   auto* slot = new QLineEdit(this);
+  TakeAnyLength(slot);
   slot->setObjectName(Indexed("Text1", static_cast<int>(slots_.size())));
   slot->hide();
   slots_.push_back(slot);

@@ -462,6 +462,19 @@ TEST_F(WizardTest, TheEditDialogIsDraggedByItsBar) {
   EXPECT_EQ(dialog.lblTop->cursor().shape(), Qt::SizeAllCursor);
 }
 
+// A pasted step of any length is kept whole, past Qt's default limit of 32,767 characters:
+// Compute and Next > see all of it.
+TEST_F(WizardTest, ALongPastedStepIsKeptWhole) {
+  const QString step = "2+" + QString(40000, QLatin1Char('0')) + "1";
+  Step& wizard = OpenWizard();
+  wizard.Text1->insert(step);  // what a paste does
+  ASSERT_EQ(wizard.Text1->text().size(), step.size());
+  Click(wizard.lblDone);
+  EXPECT_EQ(wizard.Text2->text(), "3");
+  Click(wizard.lblNext);
+  EXPECT_TRUE(wizard.StepText(1)->text() == "(" + step + ")");
+}
+
 // Compute shows whatever text the engine returns; only a failure hides the result box.
 TEST_F(WizardTest, ComputeShowsTheEngineTextOrHidesTheBox) {
   struct Case {
