@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "store/store.h"
+#include "ui/shell/guard.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/single_instance.h"
 #include "ui/shell/startup.h"
@@ -26,9 +27,17 @@ int main(int argc, char* argv[]) {
   } catch (const std::exception&) {
     // No data folder can be found: the start-up below tells the user.
   }
-  if (instance && !instance->Acquire()) {
-    instance->AskRunningToShow();
-    return 0;
+  if (instance) {
+    switch (instance->Acquire()) {
+      case calvex::SingleInstance::Outcome::Acquired:
+        break;
+      case calvex::SingleInstance::Outcome::AnotherRuns:
+        instance->AskRunningToShow();
+        return 0;
+      case calvex::SingleInstance::Outcome::Failed:
+        calvex::ShowMessage(instance->Failure(), QStringLiteral("Calvex"));
+        return 1;
+    }
   }
   if (!calvex::StartUp(windows)) return 1;
   if (instance) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <optional>
 
 #include "ui/library/form1.h"
 #include "ui/library/form2.h"
@@ -441,17 +443,17 @@ TEST_F(ShellTest, CloseUnloadsEveryWindow) {
 TEST(SingleInstanceTest, ASecondCopyAsksTheFirstToShowItself) {
   QTemporaryDir folder;
   SingleInstance first(folder.path());
-  ASSERT_TRUE(first.Acquire());
+  ASSERT_EQ(first.Acquire(), SingleInstance::Outcome::Acquired);
   int requests = 0;
   first.OnShowRequest([&] { ++requests; });
 
   SingleInstance second(folder.path());
-  EXPECT_FALSE(second.Acquire());
+  EXPECT_EQ(second.Acquire(), SingleInstance::Outcome::AnotherRuns);
   EXPECT_TRUE(second.AskRunningToShow());
   EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }));
 
   SingleInstance elsewhere(folder.path() + "/other");
-  EXPECT_TRUE(elsewhere.Acquire());
+  EXPECT_EQ(elsewhere.Acquire(), SingleInstance::Outcome::Acquired);
 }
 
 TEST(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver) {
@@ -460,14 +462,14 @@ TEST(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     SingleInstance killed(folder.path());
-    if (!killed.Acquire()) _exit(3);
+    if (killed.Acquire() != SingleInstance::Outcome::Acquired) _exit(3);
     raise(SIGKILL);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
   SingleInstance next(folder.path());
-  EXPECT_TRUE(next.Acquire());
+  EXPECT_EQ(next.Acquire(), SingleInstance::Outcome::Acquired);
 }
 
 // A request arrives as a signal, which may interrupt code about to read errno. The handler must
@@ -476,7 +478,7 @@ TEST(SingleInstanceTest, ALockLeftByAKilledCopyIsTakenOver) {
 TEST(SingleInstanceTest, ARequestLeavesErrnoAsItWas) {
   QTemporaryDir folder;
   SingleInstance first(folder.path());
-  ASSERT_TRUE(first.Acquire());
+  ASSERT_EQ(first.Acquire(), SingleInstance::Outcome::Acquired);
   int requests = 0;
   first.OnShowRequest([&] { ++requests; });
   for (int i = 0; i < 200000; ++i) {  // well past what a pipe holds
@@ -492,12 +494,232 @@ TEST(SingleInstanceTest, ARequestLeavesErrnoAsItWas) {
 TEST(SingleInstanceTest, TheLockGoesWithTheCopyThatEnds) {
   QTemporaryDir folder;
   auto first = std::make_unique<SingleInstance>(folder.path());
-  ASSERT_TRUE(first->Acquire());
+  ASSERT_EQ(first->Acquire(), SingleInstance::Outcome::Acquired);
   first.reset();
   SingleInstance asking(folder.path());
   EXPECT_FALSE(asking.AskRunningToShow());
   SingleInstance next(folder.path());
-  EXPECT_TRUE(next.Acquire());
+  EXPECT_EQ(next.Acquire(), SingleInstance::Outcome::Acquired);
+}
+
+// A private runtime folder for one test, as the session provides it; restores the old one.
+class ScopedRuntimeFolder {
+ public:
+  explicit ScopedRuntimeFolder(std::optional<QByteArray> value)
+      : old_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                 ? std::optional(qgetenv("XDG_RUNTIME_DIR"))
+                 : std::nullopt) {
+    Set(value);
+  }
+  ScopedRuntimeFolder(const ScopedRuntimeFolder&) = delete;
+  ScopedRuntimeFolder& operator=(const ScopedRuntimeFolder&) = delete;
+  ~ScopedRuntimeFolder() { Set(old_); }
+
+ private:
+  static void Set(const std::optional<QByteArray>& value) {
+    if (value) {
+      qputenv("XDG_RUNTIME_DIR", *value);
+    } else {
+      qunsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  std::optional<QByteArray> old_;
+};
+
+// Makes path a folder that only its owner may enter, as a session's runtime folder is.
+bool MakeOwnerOnlyFolder(const QString& path) {
+  return QDir().mkpath(path) &&
+         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList AllNamesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                QDir::NoDotAndDotDot);
+}
+
+// The lock lies in the session's private runtime folder; without a usable one, in the data folder
+// itself, which a first run has not made yet.
+TEST(SingleInstanceTest, TheLockLiesInTheRuntimeFolderElseInTheDataFolder) {
+  QTemporaryDir root;
+  const QString runtime = root.path() + "/runtime";
+  ASSERT_TRUE(MakeOwnerOnlyFolder(runtime));
+  const QString open_to_all = root.path() + "/open";
+  ASSERT_TRUE(QDir().mkpath(open_to_all));
+  ASSERT_TRUE(QFile::setPermissions(open_to_all, QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ReadOther |
+                                                     QFile::WriteOther | QFile::ExeOther));
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> runtime;
+    bool in_runtime;
+  };
+  const Case kCases[] = {
+      {"private runtime folder", runtime.toLocal8Bit(), true},
+      {"unset", std::nullopt, false},
+      {"empty", "", false},
+      {"relative", "runtime", false},
+      {"missing", (root.path() + "/missing").toLocal8Bit(), false},
+      {"open to others", open_to_all.toLocal8Bit(), false},
+  };
+  int round = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ScopedRuntimeFolder runtime_folder(c.runtime);
+    const QString data_folder = root.path() + QString("/home%1/Calvex").arg(++round);
+    SingleInstance first(data_folder);
+    EXPECT_EQ(QFileInfo(first.LockPath()).absolutePath(), c.in_runtime ? runtime : data_folder);
+    ASSERT_EQ(first.Acquire(), SingleInstance::Outcome::Acquired) << first.Failure().toStdString();
+    EXPECT_TRUE(QFileInfo(first.LockPath()).isFile());
+    SingleInstance second(data_folder);
+    EXPECT_EQ(second.Acquire(), SingleInstance::Outcome::AnotherRuns);
+  }
+}
+
+// Whatever stands at the lock's name, if it is not another copy's lock the user is told why, so
+// that the program neither ends silently nor runs unguarded.
+TEST(SingleInstanceTest, ALockThatCannotBeUsedIsAFailureWithItsCause) {
+  QTemporaryDir root;
+  const ScopedRuntimeFolder runtime(root.path().toLocal8Bit());
+  ASSERT_TRUE(MakeOwnerOnlyFolder(root.path()));
+  struct Case {
+    const char* name;
+    std::function<bool(const QString&)> block;  // puts something at the lock's name
+    const char* cause;
+  };
+  const Case kCases[] = {
+      {"a folder", [](const QString& lock) { return QDir().mkpath(lock); }, "Is a directory"},
+      {"a link",
+       [&](const QString& lock) {
+         return QFile(root.path() + "/elsewhere").open(QIODevice::WriteOnly) &&
+                QFile::link(root.path() + "/elsewhere", lock);
+       },
+       "it is a symbolic link"},
+      {"a named pipe",
+       [](const QString& lock) { return ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0; },
+       "it is not a regular file"},
+      {"a file of another user",
+       [](const QString& lock) {
+         QFile file(lock);
+         return file.open(QIODevice::WriteOnly) &&
+                ::chown(QFile::encodeName(lock).constData(), 65534, 65534) == 0;
+       },
+       "it belongs to another user"},
+  };
+  int round = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (QByteArray(c.name) == "a file of another user" && ::geteuid() != 0) continue;
+    SingleInstance instance(root.path() + QString("/home%1/Calvex").arg(++round));
+    ASSERT_TRUE(c.block(instance.LockPath()));
+    EXPECT_EQ(instance.Acquire(), SingleInstance::Outcome::Failed);
+    EXPECT_EQ(
+        instance.Failure(),
+        QString("Calvex cannot use its lock file \"%1\": %2").arg(instance.LockPath(), c.cause));
+  }
+}
+
+// Copies exclude each other whenever their data folders are the same folder, however its path is
+// spelt: through a symbolic link, with "." and "..", with a trailing separator, or from another
+// temporary folder; with the lock in the runtime folder and in the data folder alike.
+TEST(SingleInstanceTest, EverySpellingOfTheDataFolderSharesOneLock) {
+  QTemporaryDir root;
+  const QString runtime = root.path() + "/runtime";
+  ASSERT_TRUE(MakeOwnerOnlyFolder(runtime));
+  ASSERT_TRUE(QDir().mkpath(root.path() + "/real/share"));
+  ASSERT_TRUE(QFile::link(root.path() + "/real/share", root.path() + "/linked"));
+  const QString folder = root.path() + "/real/share/Calvex";  // made by the first Acquire
+  struct Spelling {
+    const char* name;
+    QString path;
+    const char* temporary_folder;
+  };
+  const Spelling kSpellings[] = {
+      {"through a link", root.path() + "/linked/Calvex", nullptr},
+      {"dot and dot-dot", root.path() + "/real/./share/../share/Calvex", nullptr},
+      {"trailing separator", folder + "/", nullptr},
+      {"another temporary folder", folder, "/var/tmp"},
+  };
+  for (const std::optional<QByteArray>& runtime_value :
+       {std::optional(runtime.toLocal8Bit()), std::optional<QByteArray>()}) {
+    SCOPED_TRACE(runtime_value ? "in the runtime folder" : "in the data folder");
+    const ScopedRuntimeFolder runtime_folder(runtime_value);
+    SingleInstance first(folder);
+    ASSERT_EQ(first.Acquire(), SingleInstance::Outcome::Acquired) << first.Failure().toStdString();
+    for (const Spelling& spelling : kSpellings) {
+      SCOPED_TRACE(spelling.name);
+      const QByteArray old_tmpdir = qgetenv("TMPDIR");
+      if (spelling.temporary_folder) qputenv("TMPDIR", spelling.temporary_folder);
+      SingleInstance second(spelling.path);
+      qputenv("TMPDIR", old_tmpdir);
+      EXPECT_EQ(second.LockPath(), first.LockPath());
+      EXPECT_EQ(second.Acquire(), SingleInstance::Outcome::AnotherRuns);
+    }
+  }
+}
+
+// Killed copies leave their lock file behind; the next copy takes it over under the same name, so
+// that the runtime folder holds one file however many copies were killed.
+TEST(SingleInstanceTest, KilledCopiesLeaveOneLockFileBehind) {
+  QTemporaryDir root;
+  const ScopedRuntimeFolder runtime(root.path().toLocal8Bit());
+  ASSERT_TRUE(MakeOwnerOnlyFolder(root.path()));
+  const QString data_folder = root.path() + "/share/Calvex";
+  ASSERT_TRUE(QDir().mkpath(data_folder));
+  for (int kill = 0; kill < 3; ++kill) {
+    SCOPED_TRACE(kill);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SingleInstance killed(data_folder);
+      if (killed.Acquire() != SingleInstance::Outcome::Acquired) _exit(3);
+      raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
+    QStringList expected{"share", QFileInfo(SingleInstance(data_folder).LockPath()).fileName()};
+    expected.sort();
+    EXPECT_EQ(AllNamesIn(root.path()), expected);
+  }
+  SingleInstance next(data_folder);
+  EXPECT_EQ(next.Acquire(), SingleInstance::Outcome::Acquired);
+}
+
+// A later copy signals the first as soon as the first's process number can be read. The first
+// must already handle the signal then: unhandled, the request would end it.
+TEST(SingleInstanceTest, ARequestAsSoonAsTheFirstIsKnownIsHandled) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    QTemporaryDir folder;
+    const QByteArray lock = QFile::encodeName(SingleInstance(folder.path()).LockPath());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SingleInstance first(folder.path());
+      bool asked = false;
+      first.OnShowRequest([&] { asked = true; });
+      if (first.Acquire() != SingleInstance::Outcome::Acquired) _exit(3);
+      while (!asked) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      _exit(0);
+    }
+    // Read the number the moment it is there, and ask at once.
+    long pid = 0;
+    int status = 0;
+    while (pid <= 0) {
+      ASSERT_EQ(waitpid(child, &status, WNOHANG), 0) << "the child ended before it was asked";
+      QFile file(QFile::decodeName(lock));
+      if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        if (text.endsWith('\n')) pid = text.trimmed().toLong();
+      }
+    }
+    ASSERT_EQ(pid, child);
+    ASSERT_EQ(::kill(child, SIGUSR1), 0);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "ended by signal " : "exit status ")
+        << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+  }
 }
 
 }  // namespace

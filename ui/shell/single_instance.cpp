@@ -9,11 +9,16 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "store/file_io.h"
+#include "store/store.h"
 
 namespace calvex {
 
@@ -34,17 +39,54 @@ void OnRequestSignal(int number) {
   errno = saved_errno;
 }
 
-QString LockPath(const QString& key) {
-  const QByteArray digest =
-      QCryptographicHash::hash(QDir::cleanPath(key).toUtf8(), QCryptographicHash::Sha256).toHex();
-  return QDir::tempPath() +
-         QStringLiteral("/calvex-%1-%2.lock")
-             .arg(QString::number(::getuid()), QString::fromLatin1(digest.left(24)));
+// The private runtime folder when it is usable as the XDG rules describe it: an absolute path to
+// a folder of this user's that no one else may enter. Else none.
+QString RuntimeFolder() {
+  const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
+  if (!folder.startsWith('/')) return {};
+  struct stat status = {};
+  if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != ::getuid() || (status.st_mode & 077) != 0 ||
+      ::access(folder.constData(), W_OK | X_OK) != 0) {
+    return {};
+  }
+  return QFile::decodeName(folder);
 }
+
+// The folder that path leads to, symbolic links followed, also when its last parts do not exist
+// yet (the data folder on a first run): the nearest existing parent is resolved and the rest
+// appended.
+QString ResolvedFolder(const QString& path) {
+  const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+  QString existing = clean;
+  QString rest;
+  for (;;) {
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (!resolved.isEmpty()) return resolved == QLatin1String("/") ? rest : resolved + rest;
+    const qsizetype slash = existing.lastIndexOf(u'/');
+    if (slash <= 0) return clean;
+    rest = existing.mid(slash) + rest;
+    existing = existing.left(slash);
+  }
+}
+
+QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& key) : path_(LockPath(key)) {}
+SingleInstance::SingleInstance(const QString& data_folder) {
+  const QString resolved = ResolvedFolder(data_folder);
+  folder_ = RuntimeFolder();
+  if (folder_.isEmpty()) {
+    folder_ = resolved;
+    path_ = resolved + QStringLiteral("/.calvex.lock");
+  } else {
+    // One name per data folder, so that the file of a killed copy is reused, not left behind.
+    const QByteArray digest =
+        QCryptographicHash::hash(resolved.toUtf8(), QCryptographicHash::Sha256).toHex();
+    path_ = folder_ + QStringLiteral("/calvex-%1.lock").arg(QString::fromLatin1(digest.left(24)));
+  }
+}
 
 SingleInstance::~SingleInstance() {
   if (notifier_) {
@@ -58,20 +100,45 @@ SingleInstance::~SingleInstance() {
   }
 }
 
-bool SingleInstance::Acquire() {
+SingleInstance::Outcome SingleInstance::Fail(const QString& cause) {
+  failure_ = QStringLiteral("Calvex cannot use its lock file \"%1\": %2").arg(path_, cause);
+  return Outcome::Failed;
+}
+
+SingleInstance::Outcome SingleInstance::Acquire() {
+  try {
+    // Without a runtime folder the lock lies in the data folder, which may not exist yet.
+    if (!QFileInfo(folder_).isDir()) MakePrivateFolder(folder_);
+  } catch (const StoreError& error) {
+    return Fail(error.Description());
+  }
   // A lock the kernel holds for the open file (flock), rather than a file whose mere presence
   // locks: no stale lock to detect, and nothing written to disk before the first window shows.
   const QByteArray path = QFile::encodeName(path_);
   for (int attempt = 0; attempt < 3 && lock_ < 0; ++attempt) {
-    // The temporary folder is shared: no following links, and only a file of this user counts.
-    const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file < 0) return false;
+    // Only a regular file of this user's counts, reached without following a link.
+    const int file =
+        ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (file < 0) {
+      return Fail(errno == ELOOP ? QStringLiteral("it is a symbolic link") : ErrorText(errno));
+    }
     struct stat held = {};
     struct stat named = {};
-    if (::fstat(file, &held) != 0 || held.st_uid != ::getuid() ||
-        ::flock(file, LOCK_EX | LOCK_NB) != 0) {
+    if (::fstat(file, &held) != 0) {
+      const int error = errno;
       ::close(file);
-      return false;
+      return Fail(ErrorText(error));
+    }
+    if (!S_ISREG(held.st_mode) || held.st_uid != ::getuid()) {
+      ::close(file);
+      return Fail(S_ISREG(held.st_mode) ? QStringLiteral("it belongs to another user")
+                                        : QStringLiteral("it is not a regular file"));
+    }
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      ::close(file);
+      if (error == EWOULDBLOCK) return Outcome::AnotherRuns;
+      return Fail(ErrorText(error));
     }
     // The copy that held the lock ended and removed the file after it was opened here: the lock
     // that counts is the one on the file now at the path.
@@ -80,16 +147,28 @@ bool SingleInstance::Acquire() {
       ::close(file);
       continue;
     }
-    char pid[24];
-    const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
-    if (::ftruncate(file, 0) != 0 || ::pwrite(file, pid, length, 0) != length) {
+    // A killed copy's process number goes at once: that process is gone, and its number may
+    // belong to another process by now.
+    if (::ftruncate(file, 0) != 0) {
+      const int error = errno;
       ::close(file);
-      return false;
+      return Fail(ErrorText(error));
     }
     lock_ = file;
   }
-  if (lock_ < 0) return false;
-  if (request_pipe[0] < 0 && ::pipe2(request_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return true;
+  if (lock_ < 0) return Fail(QStringLiteral("it keeps being replaced"));
+  // A request that came before the handler was in place would end this copy: the process number,
+  // by which later copies find it, is written only once it listens.
+  Listen();
+  if (!notifier_) return Outcome::Acquired;  // no pipe: nobody can ask, but the lock holds
+  char pid[24];
+  const int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
+  if (::pwrite(lock_, pid, length, 0) != length) return Fail(ErrorText(errno));
+  return Outcome::Acquired;
+}
+
+void SingleInstance::Listen() {
+  if (request_pipe[0] < 0 && ::pipe2(request_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   notifier_ = new QSocketNotifier(request_pipe[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] {
     char bytes[64];
@@ -109,7 +188,6 @@ bool SingleInstance::Acquire() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int number : {SIGUSR1, SIGTERM, SIGINT}) ::sigaction(number, &action, nullptr);
-  return true;
 }
 
 bool SingleInstance::AskRunningToShow() const {

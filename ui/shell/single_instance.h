@@ -14,14 +14,27 @@ namespace calvex {
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
-  // key names the data folder (its path); copies with the same key exclude each other.
-  explicit SingleInstance(const QString& key);
+  enum class Outcome {
+    Acquired,     // this copy holds the lock and listens for requests
+    AnotherRuns,  // another copy holds it: ask that one to show itself, and end
+    Failed,       // the lock could not be used at all; Failure() says why
+  };
+
+  // data_folder is the data folder's path in any spelling: copies whose paths lead to the same
+  // folder, symbolic links followed, exclude each other. The lock file lies in the private
+  // runtime folder ($XDG_RUNTIME_DIR), named after the folder; where there is no usable one, in
+  // the data folder itself.
+  explicit SingleInstance(const QString& data_folder);
   ~SingleInstance() override;
 
-  // Takes the lock and starts listening; returns false when another copy holds it, or when the
-  // lock file cannot be used. The system drops the lock of a copy that ends in any way, so a
-  // killed copy leaves nothing to take over.
-  bool Acquire();
+  // Takes the lock and starts listening before it makes this copy known, so that no request can
+  // arrive unhandled. The system drops the lock of a copy that ends in any way; the file of a
+  // killed copy is taken over by the next, under the same name.
+  Outcome Acquire();
+  // Why Acquire failed, for the user: names the lock file and the cause.
+  const QString& Failure() const { return failure_; }
+  // The lock file's path.
+  const QString& LockPath() const { return path_; }
   // Asks the copy that holds the lock to come to the front; returns false when none could be
   // asked.
   bool AskRunningToShow() const;
@@ -29,7 +42,12 @@ class SingleInstance : public QObject {
   void OnShowRequest(std::function<void()> handler) { on_show_ = std::move(handler); }
 
  private:
+  Outcome Fail(const QString& cause);
+  void Listen();
+
+  QString folder_;  // the folder the lock file lies in
   QString path_;
+  QString failure_;
   int lock_ = -1;  // the lock file, open and locked while this copy holds the lock
   QSocketNotifier* notifier_ = nullptr;
   std::function<void()> on_show_;
