@@ -82,6 +82,18 @@ QString VariableLinesForStorage(const QString& shown) {
   return stored.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
 }
 
+QString BoxLines(const QPlainTextEdit& box) {
+  QString lines = box.document()->toRawText();
+  return lines.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+      .replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
+
+QString VariableLinesAsShown(const QString& stored) {
+  QPlainTextEdit box;
+  box.setPlainText(VariableLinesForDisplay(stored));
+  return BoxLines(box);
+}
+
 Form1::Form1(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form1") {
   BuildControls(this, kForm1);
   for (int k = 1; k <= LibraryCapacity; ++k) BuildControl(this, TitleRow(k));
@@ -109,7 +121,9 @@ Form1::Form1(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form1
   }
   connect(newer, &LabelButton::clicked, this, [this] { RunOrStop([this] { Compute(); }); });
   connect(Label3, &LabelButton::clicked, this, [this] { Edit(); });
-  connect(deleteme, &LabelButton::clicked, this, [this] { RunSilently([this] { Delete(); }); });
+  connect(deleteme, &LabelButton::clicked, this, [this] {
+    RunOrTell([this] { Delete(); }, QStringLiteral("The entry was not deleted."));
+  });
   connect(closeme, &LabelButton::clicked, this, [this] { RunOrStop([this] { Close(); }); });
   connect(Image14, &LabelButton::clicked, this,
           [this] { RunOrStop([this] { this->windows().Show<Help1>(); }); });
@@ -132,6 +146,7 @@ void Form1::SelectTitle(int n) {
     Text2->setText(QString::number(n));
     const std::optional<EquationRecord> record = ReadRecord(n);
     const EquationRecord fields = record.value_or(EquationRecord{});
+    shown_ = record;
     const QString title = FieldText(fields.Title);
     lbl[n - 1]->SetCaption(title);
     nLbl->setText(title);
@@ -162,8 +177,9 @@ void Form1::Edit() {
     review.SetEditing();
     review.Text1->setText(nLbl->text());
     review.Text2->setText(bormula->text());
-    review.Text3->setPlainText(ident1->toPlainText());
+    review.Text3->setPlainText(BoxLines(*ident1));
     review.Text6->setText(desc->text());
+    if (shown_) review.KeepStored(*shown_);
   });
   if (!opened) ShowMessage(refusal, title);
 }
@@ -172,7 +188,9 @@ void Form1::Delete() {
   if (Text2->text() == QStringLiteral("0")) return;
   const int selected = SelectedEntry();
   const int entries = NextFree() - 1;
+  const std::vector<EquationRecord> library = ReadAllRecords();
   WriteDeletionCopy(selected, entries);
+  windows().Get<Form3>().Remember(selected, library);
   windows().Show<Form3>();
   // The library is read afresh once the deletion is confirmed or dropped.
   windows().Unload<Form1>();

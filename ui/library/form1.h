@@ -4,7 +4,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <array>
+#include <optional>
 
+#include "store/store.h"
 #include "ui/shell/controls.h"
 #include "ui/shell/window.h"
 
@@ -50,6 +52,8 @@ class Form1 : public CalvexWindow {
 
  private:
   void Compute();
+  // The record the selected title was read from; the review window keeps its unchanged fields.
+  std::optional<EquationRecord> shown_;
   void Edit();
   void Delete();
   void Close();
@@ -59,5 +63,10 @@ class Form1 : public CalvexWindow {
 QString VariableLinesForDisplay(const QString& stored);
 // Turns the lines of a text box back into variable lines separated by CR LF, as they are stored.
 QString VariableLinesForStorage(const QString& shown);
+// The lines of a text box separated by "\n", every character as it stands (toPlainText would turn
+// no-break spaces into blanks).
+QString BoxLines(const QPlainTextEdit& box);
+// The lines a text box shows for stored variable lines, as BoxLines reads them back.
+QString VariableLinesAsShown(const QString& stored);
 
 }  // namespace calvex

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <algorithm>
+#include <stdexcept>
 
 #include "store/store.h"
 #include "ui/library/form1.h"
@@ -33,19 +34,15 @@ constexpr Look kVariablesLook{"Courier New",     12,     false, false,
 constexpr Look kWhiteFrameLook{.back = kWhite, .border = true};
 constexpr Look kClearFrameLook{.border = true};
 constexpr Look kBarFrameLook{.back = kBarGrey, .border = true};
-// The buttons on the bar are boxed like the bar itself.
-constexpr Look kBarButtonLook{"Arial", 9.75, true, false, kWhite, kBarGrey, kCentre, true};
 
 // Parents come before their children, and frames before what they surround. Text3 is built apart
 // because it limits what is typed.
 constexpr Control kForm2[] = {
     {"Picture2", Kind::Frame, 0, 0, 8295, 495, "", kBarFrameLook},
-    {"cont1", Kind::LabelButton, 240, 120, 1095, 345, "Continue", kBarButtonLook, "Continue",
-     "Picture2"},
-    {"cont2", Kind::LabelButton, 0, 120, 1095, 345, "Continue", kBarButtonLook, "Continue",
-     "Picture2", false},
-    {"closeme", Kind::LabelButton, 7080, 100, 1095, 345, "Cancel", kBarButtonLook, "Cancel",
-     "Picture2"},
+    {"cont1", Kind::LabelButton, 240, 120, 1095, 345, "Continue", kBarLook, "Continue", "Picture2"},
+    {"cont2", Kind::LabelButton, 0, 120, 1095, 345, "Continue", kBarLook, "Continue", "Picture2",
+     false},
+    {"closeme", Kind::LabelButton, 7080, 100, 1095, 345, "Cancel", kBarLook, "Cancel", "Picture2"},
     {"Picture1", Kind::Panel, 0, 480, 1455, 5415, "", {.back = kSlateBlue}},
     {"Label2", Kind::Frame, 1680, 600, 7215, 1695, "", kWhiteFrameLook},
     {"Label1", Kind::Label, 1920, 780, 2175, 375, "Equation Name:", kHeadingLook},
@@ -192,7 +189,7 @@ Form1& Form2::ShowFieldsInLibrary() {
   Form1& library = windows().Get<Form1>();
   library.nLbl->setText(Text1->text());
   library.bormula->setText(Text2->text());
-  library.ident1->setPlainText(Text3->toPlainText());
+  library.ident1->setPlainText(BoxLines(*Text3));
   library.desc->setText(Text6->text());
   return library;
 }
@@ -201,19 +198,99 @@ void Form2::SetTitleInLibrary(Form1& library, int n) {
   Child<LabelButton>(&library, QStringLiteral("lbl%1").arg(n))->SetCaption(Text1->text());
 }
 
+void Form2::KeepStored(const EquationRecord& stored) { stored_ = stored; }
+
 EquationRecord Form2::Record() const {
-  return MakeRecord(Text1->text(), Text2->text(), VariableLinesForStorage(Text3->toPlainText()),
-                    Text6->text());
+  EquationRecord record = MakeRecord(Text1->text(), Text2->text(),
+                                     VariableLinesForStorage(BoxLines(*Text3)), Text6->text());
+  if (!stored_) return record;
+  // A field the user left as it was goes back byte for byte: reading it into a box and out again
+  // would turn its no-break spaces into blanks and its lone CR or LF into CR LF.
+  if (Text1->text() == FieldText(stored_->Title)) record.Title = stored_->Title;
+  if (Text2->text() == FieldText(stored_->Formula)) record.Formula = stored_->Formula;
+  if (BoxLines(*Text3) == VariableLinesAsShown(FieldText(stored_->Variables))) {
+    record.Variables = stored_->Variables;
+  }
+  if (Text6->text() == FieldText(stored_->Description)) record.Description = stored_->Description;
+  return record;
+}
+
+QString Form2::StorageRefusal(const EquationRecord& record) const {
+  // Only what the user typed can fail these; a field kept byte for byte is stored as it was.
+  const auto kept = [&](auto field) { return stored_ && record.*field == (*stored_).*field; };
+  if (!IsEntry(record))
+    return QStringLiteral("Give the equation a name, then click Continue again.");
+  struct Field {
+    const char* what;
+    QString text;
+    std::size_t width;
+    bool kept;
+  };
+  const Field fields[] = {
+      {"name", Text1->text(), record.Title.size(), kept(&EquationRecord::Title)},
+      {"equation", Text2->text(), record.Formula.size(), kept(&EquationRecord::Formula)},
+      {"variable lines", VariableLinesForStorage(BoxLines(*Text3)), record.Variables.size(),
+       kept(&EquationRecord::Variables)},
+      {"description", Text6->text(), record.Description.size(), kept(&EquationRecord::Description)},
+  };
+  QString unstorable;
+  for (const Field& field : fields) {
+    if (!field.kept) unstorable += UnstorableCharacters(field.text);
+  }
+  unstorable = UnstorableCharacters(unstorable);
+  if (!unstorable.isEmpty()) {
+    QStringList shown;
+    for (QChar c : unstorable) shown << QString(c);
+    return QStringLiteral(
+               "The library cannot store these characters: %1\n"
+               "Replace them, then click Continue again.")
+        .arg(shown.join(QLatin1Char(' ')));
+  }
+  for (const Field& field : fields) {
+    if (field.kept || static_cast<std::size_t>(field.text.size()) <= field.width) continue;
+    // A line break of the variable lines is stored as CR LF and counts two.
+    return QStringLiteral(
+               "The %1 is longer than the %2 characters the library keeps for it.\n"
+               "Shorten it, then click Continue again.")
+        .arg(QLatin1String(field.what))
+        .arg(field.width);
+  }
+  return {};
+}
+
+bool Form2::Storable(const EquationRecord& record) {
+  const QString refusal = StorageRefusal(record);
+  if (refusal.isEmpty()) return true;
+  ShowMessage(refusal, QStringLiteral("Calvex"));
+  return false;
 }
 
 void Form2::SaveNewEntry() {
-  RunSilently([this] {
-    // Reading the number loads the library window when needed, whose load computes it afresh.
-    const int n = windows().Get<Form1>().NextFree();
+  const EquationRecord record = Record();
+  if (!Storable(record)) return;
+  // Reading the number loads the library window when needed, whose load computes it afresh; the
+  // window is only changed once the entry is on disk, and on any failure this window comes back
+  // to the front with everything typed.
+  int n = 0;
+  const bool stored = RunOrTell(
+      [&] {
+        n = windows().Get<Form1>().NextFree();
+        if (n > LibraryCapacity) {
+          throw std::runtime_error(
+              "The library already holds 15 equations, as many as it can. Delete an entry in the "
+              "library first, then click Continue again.");
+        }
+        WriteRecord(n, record);
+      },
+      QStringLiteral("The equation was not added to the library."));
+  if (!stored) {
+    raise();
+    return;
+  }
+  RunSilently([this, n] {
     Form1& library = ShowFieldsInLibrary();
     SetTitleInLibrary(library, n);
     library.box1->setText(QString::number(n + 1));
-    WriteRecord(n, Record());
     library.Text2->setText(QString::number(library.NextFree() - 1));
     MDIForm1& frame = windows().Frame();
     frame.newer->SetTextColor(MenuActiveColor);
@@ -224,11 +301,23 @@ void Form2::SaveNewEntry() {
 }
 
 void Form2::SaveEditedEntry() {
-  RunSilently([this] {
-    const int s = windows().Get<Form1>().SelectedEntry();
+  const EquationRecord record = Record();
+  if (!Storable(record)) return;
+  int s = 0;
+  // Without a selected entry there is no title label to show the name; nothing is stored.
+  if (!RunSilently([&] { s = windows().Get<Form1>().SelectedEntry(); }) || s < 1 ||
+      s > LibraryCapacity) {
+    return;
+  }
+  const bool stored =
+      RunOrTell([&] { WriteRecord(s, record); }, QStringLiteral("The changes were not stored."));
+  if (!stored) {
+    raise();
+    return;
+  }
+  RunSilently([this, s] {
     Form1& library = ShowFieldsInLibrary();
     SetTitleInLibrary(library, s);
-    WriteRecord(s, Record());
     windows().Unload<Form2>();
   });
 }

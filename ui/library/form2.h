@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <optional>
 
 #include "store/store.h"
 #include "ui/shell/controls.h"
@@ -20,10 +21,12 @@ class Form2 : public CalvexWindow {
   // Switches to the editing state: cont1 hidden, cont2 shown at 560.
   void SetEditing();
 
-  // Stores the fields as a new entry at the library window's next free entry number; ends
-  // silently at the first failing step (a full library among them), keeping the steps done.
+  // Stores the fields as a new entry at the library window's next free entry number, then shows
+  // them in the library window. A text that cannot be stored as shown, a full library or a failed
+  // write is told in a message box; nothing is stored or changed then, and this window stays open
+  // in front with everything typed.
   void SaveNewEntry();
-  // Stores the fields over the library window's selected entry; ends silently like SaveNewEntry.
+  // Stores the fields over the library window's selected entry, like SaveNewEntry.
   void SaveEditedEntry();
 
   // Keeps the top bar across the frame and "Cancel" at its right end.
@@ -39,7 +42,16 @@ class Form2 : public CalvexWindow {
   QPlainTextEdit* Text3 = nullptr;  // variable lines
   PictureButton* Image14 = nullptr;
 
+  // Keeps the entry as it is stored, so that the fields the user leaves as they are go back byte
+  // for byte.
+  void KeepStored(const EquationRecord& stored);
+
  private:
+  // Why the record cannot be stored as the user sees it (no name, a character Windows-1252 has
+  // no byte for, a field longer than the library keeps), or nothing when it can.
+  QString StorageRefusal(const EquationRecord& record) const;
+  // Tells the user the refusal, if any; true when the record can be stored.
+  bool Storable(const EquationRecord& record);
   // Shows the fields in the library window as they stand, loading it when it is not loaded.
   Form1& ShowFieldsInLibrary();
   // Sets the caption of the library window's title label n; throws when there is no such label,
@@ -47,6 +59,8 @@ class Form2 : public CalvexWindow {
   void SetTitleInLibrary(Form1& library, int n);
   // The record the fields make.
   EquationRecord Record() const;
+
+  std::optional<EquationRecord> stored_;
 };
 
 }  // namespace calvex

@@ -1,5 +1,7 @@
 #include "ui/library/form3.h"
 
+#include <utility>
+
 #include "store/store.h"
 #include "ui/library/form1.h"
 #include "ui/shell/drag.h"
@@ -39,6 +41,11 @@ Form3::Form3(Windows& windows) : CalvexWindow(windows, WindowKind::Dialog, "Form
   // Confirming has no recovery: a failed copy or removal stops the program with its description.
   connect(Label1, &LabelButton::clicked, this, [this] {
     RunOrStop([this] {
+      // The dialog does not block: an entry stored or edited meanwhile must survive, so a library
+      // that changed since the copy was made gets a copy made afresh from it.
+      if (const std::vector<EquationRecord> now = ReadAllRecords(); now != library_) {
+        WriteDeletionCopy(selected_, NextFreeEntry(now) - 1);
+      }
       CommitDeletion();
       this->windows().Show<Form1>();
       this->windows().Unload<Form3>();
@@ -50,6 +57,11 @@ Form3::Form3(Windows& windows) : CalvexWindow(windows, WindowKind::Dialog, "Form
       this->windows().Unload<Form3>();
     });
   });
+}
+
+void Form3::Remember(int selected, std::vector<EquationRecord> library) {
+  selected_ = selected;
+  library_ = std::move(library);
 }
 
 }  // namespace calvex

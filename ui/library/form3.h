@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "store/store.h"
 #include "ui/shell/controls.h"
 #include "ui/shell/window.h"
 
@@ -12,9 +15,16 @@ class Form3 : public CalvexWindow {
  public:
   explicit Form3(Windows& windows);
 
+  // Remembers the entry to delete and the library as it was when the copy was made.
+  void Remember(int selected, std::vector<EquationRecord> library);
+
   QWidget* Picture2 = nullptr;    // top strip, drag handle
   LabelButton* Label1 = nullptr;  // "Delete"
   LabelButton* Label2 = nullptr;  // "Cancel"
+
+ private:
+  int selected_ = 0;
+  std::vector<EquationRecord> library_;
 };
 
 }  // namespace calvex

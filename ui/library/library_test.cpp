@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTextCursor>
+#include <cerrno>
+#include <functional>
 
+#include "store/file_io.h"
 #include "ui/library/form1.h"
 #include "ui/library/form2.h"
 #include "ui/library/form3.h"
@@ -368,20 +372,178 @@ TEST_F(LibraryTest, ANewEntryIsStoredAtTheNextFreeNumber) {
   ExpectNoFailureShown();
 }
 
-TEST_F(LibraryTest, AFullLibraryRefusesANewEntrySilently) {
+TEST_F(LibraryTest, AFullLibraryRefusesANewEntryAndSaysSo) {
   const QByteArray full = Library(kFifteen);
   home_.WriteLibrary(full);
   Form2& review = NewEntry("P", "1+2", "", "one too many");
   Click(review.cont1);
   EXPECT_EQ(home_.ReadFile("evate.txt"), full);
-  ExpectNoFailureShown();
-  EXPECT_TRUE(windows_->IsLoaded<Form2>());
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].first,
+            "The equation was not added to the library.\nThe library already holds 15 equations, "
+            "as many as it can. Delete an entry in the library first, then click Continue again.");
+  EXPECT_EQ(messages_.shown[0].second, "Calvex");
+  // The review window stays in front with everything typed; the library window is unchanged.
+  ASSERT_TRUE(windows_->IsLoaded<Form2>());
+  EXPECT_TRUE(review.isVisible());
+  EXPECT_EQ(windows_->ClientArea().children().last(), &review);
+  EXPECT_EQ(review.Text1->text(), "P");
+  EXPECT_EQ(review.Text6->text(), "one too many");
   Form1& library = windows_->Get<Form1>();
   EXPECT_EQ(library.box1->text(), "16");
   EXPECT_EQ(library.Text2->text(), "0");
-  EXPECT_EQ(library.nLbl->text(), "P") << "the fields are set before the store stops";
+  EXPECT_EQ(library.nLbl->text(), "");
   EXPECT_EQ(Captions(library), kFifteen);
   EXPECT_EQ(windows_->Frame().newer->TextColor(), MenuIdleColor);
+}
+
+// A save that fails (here a full disk) stores nothing, changes no window, and says so; the review
+// window stays open in front with everything typed, so Continue can be tried again.
+TEST_F(LibraryTest, AFailedSaveChangesNothingAndSaysSo) {
+  struct Case {
+    const char* name;
+    bool edit;
+    QString told;
+  };
+  const Case cases[] = {
+      {"new entry", false, "The equation was not added to the library."},
+      {"edited entry", true, "The changes were not stored."},
+  };
+  const QByteArray before = Library({"A", "B"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.shown.clear();
+    Windows windows;
+    home_.WriteLibrary(before);
+    Form1& library = windows.Show<Form1>();
+    Click(library.lbl[1]);
+    if (c.edit) Click(library.Label3);
+    Form2& review = windows.Show<Form2>();
+    review.Text1->setText("Changed");
+    review.Text6->setText("new words");
+    const FileCalls system = ActiveFileCalls();
+    ActiveFileCalls().write = [](int, const void*, size_t) -> ssize_t {
+      errno = ENOSPC;
+      return -1;
+    };
+    Click(c.edit ? review.cont2 : review.cont1);
+    ActiveFileCalls() = system;
+
+    EXPECT_EQ(home_.ReadFile("evate.txt"), before);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_TRUE(messages_.shown[0].first.startsWith(c.told + "\n"))
+        << messages_.shown[0].first.toStdString();
+    EXPECT_GT(messages_.shown[0].first.size(), c.told.size() + 1) << "the cause is told too";
+    ASSERT_TRUE(windows.IsLoaded<Form2>());
+    EXPECT_EQ(windows.ClientArea().children().last(), &review);
+    EXPECT_EQ(review.Text1->text(), "Changed");
+    EXPECT_EQ(Captions(library), Padded({"A", "B"}));
+    EXPECT_EQ(library.nLbl->text(), "B");
+    EXPECT_EQ(library.desc->text(), "about B");
+    EXPECT_EQ(library.box1->text(), "3");
+    // Once the disk has room again, the same Continue stores it.
+    Click(c.edit ? review.cont2 : review.cont1);
+    EXPECT_EQ(messages_.shown.size(), 1u);
+    EXPECT_FALSE(windows.IsLoaded<Form2>());
+    EXPECT_EQ(Captions(library),
+              Padded(c.edit ? QStringList{"A", "Changed"} : QStringList{"A", "B", "Changed"}));
+  }
+  EXPECT_TRUE(stops_.descriptions.empty());
+}
+
+// Nothing is stored unless it can be stored as the user sees it: a name is needed, every character
+// must have a Windows-1252 byte, and each field must fit its width in the record.
+TEST_F(LibraryTest, TextsThatCannotBeStoredAsShownAreRefused) {
+  struct Case {
+    const char* name;
+    QString title, equation, variables, description;
+    QString told;
+  };
+  const QString again = "\nShorten it, then click Continue again.";
+  const Case cases[] = {
+      {"no name", "", "1+1", "", "", "Give the equation a name, then click Continue again."},
+      {"a name of blanks", "   ", "1+1", "", "",
+       "Give the equation a name, then click Continue again."},
+      {"characters Windows-1252 has not", "Ω area", "r→2", "r = ", "π r² → Ω",
+       "The library cannot store these characters: Ω → π\nReplace them, then click Continue "
+       "again."},
+      {"a long name", QString(51, 'n'), "1+1", "", "",
+       "The name is longer than the 50 characters the library keeps for it." + again},
+      {"a long equation", "E", QString(51, '1'), "", "",
+       "The equation is longer than the 50 characters the library keeps for it." + again},
+      {"long variable lines", "V", "a", QString(39, 'a') + "\n" + QString(40, 'b'), "",
+       "The variable lines is longer than the 80 characters the library keeps for it." + again},
+      {"a long description", "D", "1", "", QString(31, 'd'),
+       "The description is longer than the 30 characters the library keeps for it." + again},
+  };
+  const QByteArray before = Library({"A"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.shown.clear();
+    home_.WriteLibrary(before);
+    Form2& review = NewEntry(c.title, c.equation, c.variables, c.description);
+    Click(review.cont1);
+    EXPECT_EQ(home_.ReadFile("evate.txt"), before);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].first, c.told);
+    ASSERT_TRUE(windows_->IsLoaded<Form2>());
+    EXPECT_EQ(review.Text1->text(), c.title);
+    windows_->Unload<Form2>();
+    ProcessDeferred();
+  }
+  // Exactly 50 characters and 80 with a line break counted twice are stored.
+  Form2& review = NewEntry(QString(50, 'n'), "1", QString(39, 'a') + "\n" + QString(39, 'b'), "");
+  Click(review.cont1);
+  EXPECT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(home_.ReadFile("evate.txt").size(), 2 * 212);
+}
+
+// Editing one field writes the others back byte for byte: a no-break space stays one, a lone CR
+// or LF stays as it was. A changed field keeps its no-break spaces too.
+TEST_F(LibraryTest, EditingKeepsTheBytesOfTheFieldsLeftAlone) {
+  const QString variables = QStringLiteral("r\u00a0= \rh = \nk =\u00a0");
+  const QByteArray stored = RecordBytes("Cone\u00a0volume", "r*r*h", variables, "about a cone");
+  struct Case {
+    const char* name;
+    std::function<void(Form2&)> change;
+    QByteArray after;
+  };
+  const Case cases[] = {
+      {"the description", [](Form2& r) { r.Text6->setText("changed"); },
+       RecordBytes("Cone\u00a0volume", "r*r*h", variables, "changed")},
+      {"the variable lines",
+       [](Form2& r) {
+         r.Text3->moveCursor(QTextCursor::End);
+         QTest::keyClicks(r.Text3, "1");
+       },
+       RecordBytes("Cone\u00a0volume", "r*r*h", "r\u00a0= \r\nh = \r\nk =\u00a01", "about a cone")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home_.WriteLibrary(stored);
+    Windows windows;
+    Form1& library = windows.Show<Form1>();
+    Click(library.lbl[0]);
+    Click(library.Label3);
+    Form2& review = windows.Get<Form2>();
+    c.change(review);
+    Click(review.cont2);
+    EXPECT_FALSE(windows.IsLoaded<Form2>());
+    EXPECT_EQ(home_.ReadFile("evate.txt").toHex(' '), c.after.toHex(' '));
+  }
+  ExpectNoFailureShown();
+}
+
+// The bar's Continue and Cancel are white bold captions without a box of their own.
+TEST_F(LibraryTest, TheReviewBarButtonsHaveNoBox) {
+  Form2& review = windows_->Show<Form2>();
+  for (LabelButton* button : {review.cont1, review.cont2, review.closeme}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    EXPECT_EQ(button->frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(button->findChildren<QWidget*>().isEmpty());
+    EXPECT_FALSE(button->autoFillBackground());
+    EXPECT_TRUE(button->font().bold());
+  }
 }
 
 // The review window counts a line break as the two characters it is stored as, so that what can
@@ -499,18 +661,71 @@ TEST_F(LibraryTest, CancellingADeletionKeepsTheLibraryAndTheCopy) {
   ExpectNoFailureShown();
 }
 
-TEST_F(LibraryTest, AFailedDeletionEndsSilentlyAndKeepsTheSelection) {
+TEST_F(LibraryTest, AFailedDeletionSaysSoAndKeepsTheSelection) {
   const QByteArray before = Library({"A", "B", "C"});
   Form1& library = OpenLibrary(before);
   // A folder in the copy's place cannot be replaced by a file.
   ASSERT_TRUE(QDir().mkpath(home_.Folder() + "/evate2.txt/inside"));
   Click(library.lbl[1]);
   Click(library.deleteme);
-  ExpectNoFailureShown();
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_TRUE(messages_.shown[0].first.startsWith("The entry was not deleted.\n"))
+      << messages_.shown[0].first.toStdString();
+  EXPECT_TRUE(stops_.descriptions.empty());
   EXPECT_TRUE(windows_->IsLoaded<Form1>());
   EXPECT_FALSE(windows_->IsLoaded<Form3>());
   EXPECT_EQ(library.Text2->text(), "2");
   EXPECT_EQ(home_.ReadFile("evate.txt"), before);
+}
+
+// Edits entry k in the library window, giving it the description "edited".
+void EditDescription(Windows& w, int k) {
+  Form1& library = w.Show<Form1>();
+  Click(library.lbl[k - 1]);
+  Click(library.Label3);
+  w.Get<Form2>().Text6->setText("edited");
+  Click(w.Get<Form2>().cont2);
+}
+
+// The confirmation does not block: an entry stored or edited while it waits is kept, and the
+// entry the user chose is the one deleted.
+TEST_F(LibraryTest, ChangesMadeWhileADeletionWaitsSurviveIt) {
+  struct Case {
+    const char* name;
+    std::function<void(Windows&)> meanwhile;
+    QByteArray after;
+  };
+  const Case cases[] = {
+      {"a new entry",
+       [](Windows& w) {
+         Form2& review = w.Show<Form2>();
+         review.Text1->setText("Added meanwhile");
+         review.Text2->setText("12 * 11");
+         Click(review.cont1);
+       },
+       Entry("A") + Entry("C") + RecordBytes("Added meanwhile", "12 * 11", "", "") + kEmptyRecord},
+      {"an edit of another entry", [](Windows& w) { EditDescription(w, 3); },
+       Entry("A") + RecordBytes("C", "(C + c)^2", "c = ", "edited") + kEmptyRecord},
+      {"an edit of the chosen entry", [](Windows& w) { EditDescription(w, 2); },
+       Entry("A") + Entry("C") + kEmptyRecord},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home_.WriteLibrary(Library({"A", "B", "C"}));
+    Windows windows;
+    Form1& library = windows.Show<Form1>();
+    Click(library.lbl[1]);
+    Click(library.deleteme);
+    ProcessDeferred();
+    ASSERT_TRUE(windows.IsLoaded<Form3>());
+    c.meanwhile(windows);
+    ProcessDeferred();
+    Click(windows.Get<Form3>().Label1);
+    EXPECT_EQ(home_.ReadFile("evate.txt"), c.after);
+    EXPECT_FALSE(home_.Exists("evate2.txt"));
+    ProcessDeferred();
+  }
+  ExpectNoFailureShown();
 }
 
 // The load, the selection and the confirmation have no recovery: the program stops with the

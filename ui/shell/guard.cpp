@@ -57,6 +57,20 @@ void RunOrStop(const std::function<void()>& handler) {
   std::exit(EXIT_FAILURE);
 }
 
+bool RunOrTell(const std::function<void()>& handler, const QString& what_failed) {
+  QString description;
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& failure) {
+    description = Describe(failure);
+  } catch (...) {
+    description = QStringLiteral("Unexpected failure");
+  }
+  ShowMessage(what_failed + QLatin1Char('\n') + description, QStringLiteral("Calvex"));
+  return false;
+}
+
 bool RunSilently(const std::function<void()>& handler) {
   try {
     handler();

@@ -24,6 +24,10 @@ QString Describe(const std::exception& failure);
 // standard message box and ends the program with a non-zero status.
 void RunOrStop(const std::function<void()>& handler);
 
+// Runs a handler that stops at its first failing step and tells the user in a message box titled
+// "Calvex": what failed, then the failure's description. Returns false when the handler failed.
+bool RunOrTell(const std::function<void()>& handler, const QString& what_failed);
+
 // Runs a handler that ends silently at its first failing step; the steps already done stay done.
 // Returns false when the handler failed.
 bool RunSilently(const std::function<void()>& handler);
