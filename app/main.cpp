@@ -17,7 +17,8 @@ int main(int argc, char* argv[]) {
 #endif
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Calvex"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Calvex"));
+  // No display name: Qt would append it to every window title, and the titles are the program's
+  // own. The task bar and the menu find the program by its name and its desktop file.
   QApplication::setDesktopFileName(QStringLiteral("io.github.calvex.Calvex"));
 
   calvex::Windows windows;

@@ -109,6 +109,7 @@ inline constexpr Spot Title(int k) { return {240, 480 + 300 * k, 1695, 255}; }
 inline constexpr Spot kSelectedTitle{2880, 720, 4575, 375};  // nLbl
 inline constexpr Spot kEquation{2880, 1920, 4695, 450};      // bormula
 inline constexpr Spot kVariables{4035, 3240, 3375, 1815};    // ident1
+inline constexpr Spot kQuickHelp{8640, 5160, 285, 270};      // Image14
 }  // namespace library
 
 // The variable-entry dialog (MessBox2), 4560 x 2250.

@@ -18,6 +18,17 @@ bool ShowsTitle(const QImage& shot, QPoint child, int k) {
   return InkPixels(shot, PixelRect(child, library::Title(k))) > 20;
 }
 
+// A window's title is exactly its own caption: the desktop gets nothing appended to it.
+TEST_F(JourneyLibrary, WindowTitlesAreTheirCaptionsAlone) {
+  SeedLibrary(kWorkedExample.Bytes());
+  StartCalvex();
+  desk().Click(InChild(library::kQuickHelp));
+  const std::optional<WindowId> help = desk().WaitForTitle("Library Help.*");
+  ASSERT_TRUE(help) << "no help window";
+  EXPECT_EQ(desk().Property(*help, "_NET_WM_NAME"),
+            "_NET_WM_NAME(UTF8_STRING) = \"Library Help\"\n");
+}
+
 // The worked example computed from the library: a prompt for each letter, the values put in,
 // the engine's answer in the result box; then "Simplify" shows the evaluation group by group.
 TEST_F(JourneyLibrary, ComputesAnEntryAndShowsItsSteps) {
@@ -138,8 +149,9 @@ TEST_F(JourneyLibrary, DeletesAnEntryOnlyWhenConfirmed) {
   desk().Click(Aim(ask->rect.topLeft(), confirm::kCancel));
   EXPECT_TRUE(desk().WaitUntilHidden(ask->id));
   EXPECT_EQ(ReadDataFile("evate.txt"), library) << "a cancelled deletion changed the library";
-  EXPECT_TRUE(WaitUntil([&] { return ShowsTitle(desk().Screenshot("cancelled"), ChildOrigin(), 3); }))
-      << "the library window does not come back with its three titles";
+  EXPECT_TRUE(WaitUntil([&] {
+    return ShowsTitle(desk().Screenshot("cancelled"), ChildOrigin(), 3);
+  })) << "the library window does not come back with its three titles";
 
   desk().Click(InChild(library::Title(2)));
   desk().Click(InChild(library::kDelete));
