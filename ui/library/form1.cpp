@@ -111,6 +111,7 @@ Form1::Form1(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form1
   Text2 = Child<QLineEdit>(this, "Text2");
   box1 = Child<QLineEdit>(this, "box1");
   Image14 = Child<PictureButton>(this, "Image14");
+  ShowStartOfLongText(bormula);
 
   for (int k = 1; k <= LibraryCapacity; ++k) {
     LabelButton* title = Child<LabelButton>(this, kTitleNames[k - 1]);

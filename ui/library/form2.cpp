@@ -164,6 +164,7 @@ Form2::Form2(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form2
   Text6 = Child<QLineEdit>(this, "Text6");
   Text2 = Child<QLineEdit>(this, "Text2");
   Image14 = Child<PictureButton>(this, "Image14");
+  for (QLineEdit* box : {Text1, Text6, Text2}) ShowStartOfLongText(box);
 
   connect(cont1, &LabelButton::clicked, this, [this] { SaveNewEntry(); });
   connect(cont2, &LabelButton::clicked, this, [this] { SaveEditedEntry(); });

@@ -534,6 +534,25 @@ TEST_F(LibraryTest, EditingKeepsTheBytesOfTheFieldsLeftAlone) {
   ExpectNoFailureShown();
 }
 
+// A long name or equation put into a box shows its start, with the whole text as tool tip; a
+// short one keeps the box's own tool tip.
+TEST_F(LibraryTest, ALongEquationShowsItsStart) {
+  const QString formula = QStringLiteral("(W+M)*").repeated(8) + "WM";
+  home_.WriteLibrary(RecordBytes("Long one", formula, "a = ", "d") + Entry("B"));
+  Form1& library = windows_->Show<Form1>();
+  Click(library.lbl[0]);
+  EXPECT_EQ(library.bormula->text(), formula);
+  EXPECT_EQ(library.bormula->cursorPosition(), 0);
+  EXPECT_EQ(library.bormula->toolTip(), formula);
+  Click(library.Label3);
+  Form2& review = windows_->Get<Form2>();
+  EXPECT_EQ(review.Text2->cursorPosition(), 0);
+  EXPECT_EQ(review.Text2->toolTip(), formula);
+  windows_->Unload<Form2>();
+  Click(library.lbl[1]);
+  EXPECT_EQ(library.bormula->toolTip(), "Copy and Paste");
+}
+
 // The bar's Continue and Cancel are white bold captions without a box of their own.
 TEST_F(LibraryTest, TheReviewBarButtonsHaveNoBox) {
   Form2& review = windows_->Show<Form2>();

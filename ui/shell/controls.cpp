@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QResource>
 #include <QScrollBar>
+#include <QStyle>
 #include <limits>
 
 #include "ui/shell/rendition.h"
@@ -146,9 +147,57 @@ LabelButton::LabelButton(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
 }
 
+Fitting FitCaption(const QLabel& label, const QRect& room) {
+  const QFontMetrics metrics = label.fontMetrics();
+  const QString text = label.text();
+  const QRect contents = label.contentsRect();
+  const QSize size(metrics.horizontalAdvance(text), metrics.height());
+  const Qt::Alignment horizontal = label.alignment() & Qt::AlignHorizontal_Mask;
+  QRect rect =
+      QStyle::alignedRect(label.layoutDirection(), horizontal | Qt::AlignTop, size, contents);
+  if (size.width() > room.width()) {
+    rect = QRect(room.left(), rect.top(), room.width(), rect.height());
+    return {metrics.elidedText(text, Qt::ElideRight, room.width()), rect, true};
+  }
+  if (rect.right() > room.right()) rect.moveRight(room.right());
+  if (rect.left() < room.left()) rect.moveLeft(room.left());
+  return {text, rect, false};
+}
+
+void PaintFitted(QLabel& label, const QRect& room) {
+  const Fitting fit = FitCaption(label, room);
+  QPainter painter(&label);
+  label.style()->drawItemText(&painter, fit.rect, Qt::AlignLeft | Qt::AlignTop, label.palette(),
+                              label.isEnabled(), fit.shown, label.foregroundRole());
+}
+
+void FittedLabel::SetCaption(const QString& caption) {
+  setText(caption);
+  const bool cut = FitCaption(*this, contentsRect()).cut;
+  setToolTip(cut ? caption : QString());
+  setAccessibleName(caption);
+}
+
+void FittedLabel::paintEvent(QPaintEvent*) { PaintFitted(*this, contentsRect()); }
+
 void LabelButton::SetCaption(const QString& caption) {
   setText(caption);
   setAccessibleName(caption);
+  if (room_.isValid()) setToolTip(FitCaption(*this, room_).cut ? caption : QString());
+}
+
+void LabelButton::SetRoom(const QRect& room) {
+  room_ = room;
+  SetCaption(text());
+  update();
+}
+
+void LabelButton::paintEvent(QPaintEvent* event) {
+  if (!room_.isValid()) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  PaintFitted(*this, room_);
 }
 
 void LabelButton::SetTextColor(QRgb color) {
@@ -319,6 +368,17 @@ void TakeAnyLength(QLineEdit* box) {
   box->setMaxLength(std::numeric_limits<int>::max());
 }
 
+void ShowStartOfLongText(QLineEdit* box) {
+  const QString own_tip = box->toolTip();
+  QObject::connect(box, &QLineEdit::textChanged, box, [box, own_tip](const QString& text) {
+    // A text set by the program leaves the box unmodified; the user's own typing does not.
+    if (!box->isModified()) box->setCursorPosition(0);
+    const QMargins margins = box->textMargins();
+    const int room = box->contentsRect().width() - margins.left() - margins.right() - 4;
+    box->setToolTip(box->fontMetrics().horizontalAdvance(text) > room ? text : own_tip);
+  });
+}
+
 QWidget* BuildControl(QWidget* window, const Control& row) {
   QWidget* parent = window;
   if (row.parent) parent = Child<QWidget>(window, QString::fromLatin1(row.parent));
@@ -330,6 +390,13 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
       auto* label = new QLabel(text, parent);
       label->setWordWrap(true);
       label->setTextFormat(Qt::PlainText);
+      widget = label;
+      break;
+    }
+    case Kind::FittedLabel: {
+      auto* label = new FittedLabel(parent);
+      label->setTextFormat(Qt::PlainText);
+      label->SetCaption(text);
       widget = label;
       break;
     }

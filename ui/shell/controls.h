@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -17,6 +18,7 @@ namespace calvex {
 
 enum class Kind {
   Label,        // plain caption
+  FittedLabel,  // one-line caption that shows its start and "…" where it does not fit
   LabelButton,  // caption that acts as a button: click, hand pointer, greyed when disabled
   Panel,        // filled rectangle that holds other controls (a picture box)
   Frame,        // label drawn as a single-bordered box
@@ -45,6 +47,30 @@ struct Control {
   bool enabled = true;
 };
 
+// Where a one-line caption shows when it may only take `room` (in the label's coordinates): where
+// the label's alignment puts it, moved back inside the room where it runs out of it, and cut with
+// "…" at the end when it is wider than the room.
+struct Fitting {
+  QString shown;
+  QRect rect;
+  bool cut = false;
+};
+Fitting FitCaption(const QLabel& label, const QRect& room);
+// Paints the label's caption as FitCaption places it.
+void PaintFitted(QLabel& label, const QRect& room);
+
+// A one-line caption that shows its start and "…" where it is too long for the label; its whole
+// text is then the tool tip and the accessible name.
+class FittedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+  void SetCaption(const QString& caption);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // A label that behaves as a button: Click on a left press and release over it, the hand pointer
 // while enabled (and while the optional rule allows), greyed text while disabled. Screen readers
 // get its caption as name and its tool tip as description. A press that moves past the platform's
@@ -62,6 +88,9 @@ class LabelButton : public QLabel {
   void SetCaption(const QString& caption);
   void SetTextColor(QRgb color);
   QRgb TextColor() const { return color_; }
+  // Keeps the caption inside room (the label's coordinates), e.g. clear of a caption beside it;
+  // a caption cut there has its whole text as tool tip.
+  void SetRoom(const QRect& room);
 
  signals:
   void clicked();
@@ -72,10 +101,12 @@ class LabelButton : public QLabel {
   void mouseMoveEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void UpdatePointer();
 
+  QRect room_;  // where the caption may show; none: the label's own painting
   std::function<bool()> hand_rule_;
   bool hand_ = true;
   bool pressed_ = false;
@@ -140,6 +171,11 @@ class ShapeWidget : public QWidget {
 
 // Lets a single-line text box take a text of any length, as the engine does.
 void TakeAnyLength(QLineEdit* box);
+
+// Makes a text box show the start of a text the program puts in it (the user's own typing keeps
+// its caret), and give the whole text as tool tip while it is wider than the box; the box's own
+// tool tip shows otherwise.
+void ShowStartOfLongText(QLineEdit* box);
 
 // Builds a control from its table row under parent and returns it; objectName is the row's name.
 QWidget* BuildControl(QWidget* window, const Control& row);

@@ -47,15 +47,17 @@ struct RowColumn {
   bool numbered;
   Look look;
   bool row_colour;
+  // A group or an answer can be longer than its label: it shows its start and "…" then.
+  bool fitted = false;
 };
 
 // A step caption takes the height its Arial 12 needs, a pixel more than 255 twips, so that the
 // descender of "Step" is not cut off.
 constexpr RowColumn kRowColumns[] = {
     {"lblStep", 1800, 735, 0, 30, "Step", true, kStepLook, false},
-    {"lblFormula", 3000, 2055, 375, 0, "", false, kRowLook, true},
+    {"lblFormula", 3000, 2055, 375, 0, "", false, kRowLook, true, true},
     {"Label1", 5100, 255, 255, 0, "=", false, kEqualsLook, true},
-    {"lblAnswer", 5400, 2055, 375, 0, "", false, kRowLook, true},
+    {"lblAnswer", 5400, 2055, 375, 0, "", false, kRowLook, true, true},
 };
 
 constexpr int kRowTops[Hlib::kRows] = {1990, 2510, 3010, 3520, 4040, 4550};
@@ -75,14 +77,14 @@ Hlib::Hlib(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Hlib") 
       if (column.numbered) caption += QByteArray::number(i + 1);
       Look look = column.look;
       if (column.row_colour) look.text = kRowColours[i % 2];
-      BuildControl(this,
-                   {name.constData(), Kind::Label, column.left, kRowTops[i] - column.top_shift,
-                    column.width, column.height, caption.constData(), look, "", nullptr, false});
+      BuildControl(this, {name.constData(), column.fitted ? Kind::FittedLabel : Kind::Label,
+                          column.left, kRowTops[i] - column.top_shift, column.width, column.height,
+                          caption.constData(), look, "", nullptr, false});
     }
     lblStep[i] = Child<QLabel>(this, Indexed("lblStep", i));
-    lblFormula[i] = Child<QLabel>(this, Indexed("lblFormula", i));
+    lblFormula[i] = Child<FittedLabel>(this, Indexed("lblFormula", i));
     Label1[i] = Child<QLabel>(this, Indexed("Label1", i));
-    lblAnswer[i] = Child<QLabel>(this, Indexed("lblAnswer", i));
+    lblAnswer[i] = Child<FittedLabel>(this, Indexed("lblAnswer", i));
   }
 
   Picture2 = Child(this, "Picture2");
@@ -141,13 +143,16 @@ void Hlib::RunSteps(const QString& typed) {
     StepGroup = text.mid(open, close - open + 1);
     EvaluateStep();
     const QString answer = QString::fromStdString(PlainNumberText(StepValue));
-    lblAnswer[i]->setText(answer);
+    lblAnswer[i]->SetCaption(answer);
     // Equal groups are all replaced at once, so they cost a single step. The answer goes back in
     // all its digits: the exponent form it may be shown in is not the engine's to read.
     Text1->setText(
         text.replace(StepGroup, QString::fromStdString(PositionalNumberText(StepValue))));
-    lblFormula[i]->setText(StepGroup);
-    for (QLabel* control : {lblStep[i], lblFormula[i], Label1[i], lblAnswer[i]}) control->show();
+    lblFormula[i]->SetCaption(StepGroup);
+    for (QLabel* control : {lblStep[i], static_cast<QLabel*>(lblFormula[i]), Label1[i],
+                            static_cast<QLabel*>(lblAnswer[i])}) {
+      control->show();
+    }
   }
 }
 

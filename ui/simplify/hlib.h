@@ -47,9 +47,9 @@ class Hlib : public CalvexWindow {
   PictureButton* Image2 = nullptr;
   PictureButton* Image14 = nullptr;
   std::array<QLabel*, kRows> lblStep{};
-  std::array<QLabel*, kRows> lblFormula{};
+  std::array<FittedLabel*, kRows> lblFormula{};
   std::array<QLabel*, kRows> Label1{};
-  std::array<QLabel*, kRows> lblAnswer{};
+  std::array<FittedLabel*, kRows> lblAnswer{};
 
  protected:
   void showEvent(QShowEvent* event) override;

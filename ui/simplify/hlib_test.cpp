@@ -132,6 +132,33 @@ TEST_F(HlibTest, ALongPastedExpressionIsKeptWhole) {
   EXPECT_TRUE(messages_.shown.empty());
 }
 
+// A group or an answer longer than its label shows its start and "…", with the whole text as tool
+// tip and accessible name; one that fits keeps the centred look without a tool tip.
+TEST_F(HlibTest, ALongGroupShowsItsStartAndItsWholeTextAsToolTip) {
+  const QString group = "(" + QStringLiteral("1+").repeated(40) + "1)";
+  Hlib& hlib = Fresh();
+  QTest::keyClicks(hlib.Text1, group + "*2");
+  Click(hlib.newer);
+  ASSERT_EQ(VisibleRows(hlib).size(), 2u);
+  EXPECT_EQ(hlib.lblFormula[0]->text(), group);
+  EXPECT_EQ(hlib.lblFormula[0]->toolTip(), group);
+  EXPECT_EQ(hlib.lblFormula[0]->accessibleName(), group);
+  EXPECT_EQ(hlib.lblAnswer[0]->toolTip(), "");
+  // What shows: ink from the label's left edge, the start of the group, not a centred middle.
+  const QImage picture = hlib.lblFormula[0]->grab().toImage();
+  int first_ink = picture.width();
+  for (int x = 0; x < picture.width() && first_ink == picture.width(); ++x) {
+    for (int y = 0; y < picture.height(); ++y) {
+      if (qGray(picture.pixel(x, y)) < 160) {
+        first_ink = x;
+        break;
+      }
+    }
+  }
+  EXPECT_GE(first_ink, 1) << "the first character is cut at the left edge";
+  EXPECT_LE(first_ink, 4);
+}
+
 // A character outside the engine's alphabet brings the engine's one message box; the steps end
 // there like any other failure.
 TEST_F(HlibTest, InvalidCharacterShowsTheEngineBoxAndEndsTheSteps) {

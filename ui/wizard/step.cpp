@@ -38,6 +38,9 @@ constexpr int kFieldLeft = 1560, kFieldTop = 1245, kFieldWidth = 4215, kFieldHei
 constexpr int kFrameLeft = kFieldLeft - 15, kFrameTop = kFieldTop - 15;
 constexpr int kFrameRight = kFieldLeft + kFieldWidth, kFrameBottom = kFieldTop + kFieldHeight;
 
+// Step texts start here; they keep this distance from their caption.
+constexpr int kStepLeft = 1440, kCaptionClearance = 60;
+
 // Close keeps this distance from the frame's right edge when the frame changes width.
 constexpr int kCloseFromRight = 1700;
 
@@ -89,7 +92,7 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
     // A caption takes the height its Arial 12 needs, a pixel more than 255 twips, so that the
     // descender of "Step" is not cut off.
     const Control row[] = {
-        {layout.step_text, Kind::LabelButton, 1440, layout.top, 4215, 375, "", step_look, "",
+        {layout.step_text, Kind::LabelButton, kStepLeft, layout.top, 4215, 375, "", step_look, "",
          nullptr, false},
         {caption_name.constData(), Kind::Label, kCaptionStart, layout.top, 735, 0,
          caption_text.constData(), kCaptionLook, "", nullptr, false},
@@ -98,6 +101,10 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
     };
     BuildControls(this, row);
     step_texts_[n] = Child<LabelButton>(this, layout.step_text);
+    // The step's caption comes to rest over the right end of the row: a long step stays clear of
+    // it, showing its start and "…".
+    step_texts_[n]->SetRoom(
+        QRect(0, 0, Px(kCaptionEnd - kStepLeft - kCaptionClearance), step_texts_[n]->height()));
     captions_[n] = Child<QLabel>(this, Indexed("Label6", n));
     edit_links_[n] = Child<LabelButton>(this, layout.edit_link);
   }

@@ -2,6 +2,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTextCursor>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -146,6 +147,51 @@ TEST_F(WizardTest, NoCaptionIsCut) {
   ExpectNoCaptionCut(wizard);
   Click(wizard.EditLink(1));
   ExpectNoCaptionCut(windows_->Get<Step2>());
+}
+
+// Pixels of a window's picture within `area` whose colour is near `colour`: the text drawn there.
+int InkNear(const QImage& image, const QRect& area, QRgb colour) {
+  int count = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      if (std::abs(qRed(pixel) - qRed(colour)) + std::abs(qGreen(pixel) - qGreen(colour)) +
+              std::abs(qBlue(pixel) - qBlue(colour)) <
+          60) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// A long step never runs under its "Step n" caption nor loses its start without a sign: it shows
+// from its start, cut with "…", and its whole text is its tool tip and accessible name. A short
+// step keeps the row's centred look and needs no tool tip.
+TEST_F(WizardTest, ALongStepStaysClearOfItsCaption) {
+  Step& wizard = OpenWizard();
+  Submit(wizard, "123456 * 654321");
+  for (const char* more : {" + 111111", " / 222222", " - 333333"}) {
+    Click(wizard.StepText(wizard.NewestRow()));
+    Submit(wizard, more);
+  }
+  Submit(wizard, "2");
+  WaitForLink(wizard, 5);
+  const QImage picture = wizard.grab().toImage();
+  const QRgb colours[] = {kDarkRed, kDarkGreen};
+  for (int row = 1; row <= 5; ++row) {
+    SCOPED_TRACE(row);
+    LabelButton* step = wizard.StepText(row);
+    const QRect caption = wizard.Caption(row)->geometry();
+    EXPECT_EQ(InkNear(picture, caption, colours[(row - 1) % 2]), 0) << "the step runs under it";
+    EXPECT_GT(InkNear(picture, step->geometry(), colours[(row - 1) % 2]), 10);
+    EXPECT_EQ(step->accessibleName(), step->text());
+    const bool long_step =
+        step->fontMetrics().horizontalAdvance(step->text()) > caption.x() - step->x();
+    EXPECT_EQ(step->toolTip(), long_step ? step->text() : QString());
+  }
+  EXPECT_EQ(wizard.StepText(5)->toolTip(), "") << "a short step is shown whole";
+  EXPECT_NE(wizard.StepText(4)->toolTip(), "") << "the fourth step is long";
 }
 
 TEST_F(WizardTest, TheBarFollowsTheFrameWidth) {
