@@ -14,9 +14,9 @@
 #include "ui/library/form1.h"
 #include "ui/library/form2.h"
 #include "ui/shell/main_frame.h"
-#include "ui/shell/twips.h"
 #include "ui/shell/windows.h"
 #include "ui/simplify/hlib.h"
+#include "ui/toolkit/twips.h"
 #include "ui/variables/mess_box2.h"
 #include "ui/wizard/step.h"
 

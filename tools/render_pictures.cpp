@@ -1,5 +1,5 @@
 // Renders an SVG drawing at build time: the program's pictures at the sizes its windows show them,
-// as rendition files (ui/shell/rendition.h) that the program reads without parsing SVG or loading
+// as rendition files (ui/toolkit/rendition.h) that the program reads without parsing SVG or loading
 // an image decoder, and the desktop icons as PNG files, so that the installed icons are the window
 // icon's own drawing and never a stale committed copy.
 //
@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "ui/shell/rendition.h"
+#include "ui/toolkit/rendition.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include "store/store.h"
 #include "ui/library/form2.h"
 #include "ui/library/form3.h"
-#include "ui/shell/guard.h"
 #include "ui/shell/help_windows.h"
 #include "ui/shell/main_frame.h"
-#include "ui/shell/twips.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/guard.h"
+#include "ui/toolkit/twips.h"
 #include "ui/variables/mess_box2.h"
 
 namespace calvex {

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "store/store.h"
-#include "ui/shell/controls.h"
-#include "ui/shell/window.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/window.h"
 
 namespace calvex {
 

@@ -4,9 +4,9 @@
 
 #include "store/store.h"
 #include "ui/library/form1.h"
-#include "ui/shell/drag.h"
-#include "ui/shell/guard.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/drag.h"
+#include "ui/toolkit/guard.h"
 
 namespace calvex {
 

@@ -14,7 +14,7 @@
 #include "ui/shell/help_windows.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/test_support.h"
-#include "ui/shell/twips.h"
+#include "ui/toolkit/twips.h"
 #include "ui/variables/mess_box2.h"
 #include "ui/wizard/tims.h"
 

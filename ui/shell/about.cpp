@@ -2,10 +2,10 @@
 
 #include <QDesktopServices>
 
-#include "ui/shell/guard.h"
 #include "ui/shell/maker.h"
-#include "ui/shell/twips.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/guard.h"
+#include "ui/toolkit/twips.h"
 
 namespace calvex {
 

@@ -3,8 +3,8 @@
 #include <QUrl>
 #include <functional>
 
-#include "ui/shell/controls.h"
-#include "ui/shell/window.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/window.h"
 
 namespace calvex {
 

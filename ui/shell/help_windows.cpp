@@ -1,6 +1,6 @@
 #include "ui/shell/help_windows.h"
 
-#include "ui/shell/controls.h"
+#include "ui/toolkit/controls.h"
 
 namespace calvex {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/shell/controls.h"
-#include "ui/shell/window.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/window.h"
 
 namespace calvex {
 

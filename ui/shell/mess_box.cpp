@@ -1,9 +1,8 @@
 #include "ui/shell/mess_box.h"
 
-#include "ui/shell/drag.h"
-#include "ui/shell/guard.h"
 #include "ui/shell/windows.h"
-#include "ui/wizard/step.h"
+#include "ui/toolkit/drag.h"
+#include "ui/toolkit/guard.h"
 
 namespace calvex {
 
@@ -26,7 +25,7 @@ MessBox::MessBox(Windows& windows)
   MakeDragHandle(Child(this, "lblTop"), this);
   connect(lblClear, &LabelButton::clicked, this, [this] {
     RunOrStop([this] {
-      this->windows().Get<Step>().setVisible(true);
+      if (on_close_) on_close_();
       this->windows().Unload<MessBox>();
     });
   });

@@ -20,15 +20,15 @@
 #include "ui/library/form2.h"
 #include "ui/library/form3.h"
 #include "ui/shell/about.h"
-#include "ui/shell/controls.h"
 #include "ui/shell/help_windows.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/mess_box.h"
 #include "ui/shell/single_instance.h"
 #include "ui/shell/startup.h"
 #include "ui/shell/test_support.h"
-#include "ui/shell/twips.h"
 #include "ui/simplify/hlib.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/twips.h"
 #include "ui/variables/mess_box2.h"
 #include "ui/wizard/step.h"
 #include "ui/wizard/step2.h"
@@ -302,9 +302,11 @@ TEST_F(ShellTest, ADisabledLabelShowsNoHandAndTakesNoClick) {
 
 TEST_F(ShellTest, TheMessageBoxHidesAndShowsTheWizard) {
   Step& step = windows_->Show<Step>();
-  step.setVisible(false);
-  MessBox& box = windows_->Show<MessBox>();
-  box.lblMessage->setText("Wizard will generate your brackets.");
+  QTest::keyClicks(step.Text1, "(");
+  EXPECT_FALSE(step.isVisible());
+  ASSERT_TRUE(windows_->IsLoaded<MessBox>());
+  MessBox& box = windows_->Get<MessBox>();
+  EXPECT_EQ(box.lblMessage->text(), "Wizard will generate your brackets.");
   EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(box.lblClear->toolTip(), "Clear All");
   Click(box.lblClear);

@@ -2,9 +2,9 @@
 
 #include "store/store.h"
 #include "ui/library/form1.h"
-#include "ui/shell/guard.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/guard.h"
 #include "ui/wizard/step.h"
 
 namespace calvex {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "store/store.h"
-#include "ui/shell/guard.h"
+#include "ui/toolkit/guard.h"
 
 namespace calvex::test {
 

@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "ui/shell/guard.h"
 #include "ui/shell/main_frame.h"
+#include "ui/toolkit/guard.h"
 
 namespace calvex {
 

@@ -5,7 +5,7 @@
 #include <typeindex>
 
 #include "engine/engine.h"
-#include "ui/shell/window.h"
+#include "ui/toolkit/window.h"
 
 namespace calvex {
 

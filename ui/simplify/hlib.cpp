@@ -3,13 +3,13 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "ui/shell/guard.h"
 #include "ui/shell/help_windows.h"
-#include "ui/shell/key_filter.h"
 #include "ui/shell/main_frame.h"
-#include "ui/shell/operator_column.h"
-#include "ui/shell/twips.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/guard.h"
+#include "ui/toolkit/key_filter.h"
+#include "ui/toolkit/operator_column.h"
+#include "ui/toolkit/twips.h"
 
 namespace calvex {
 

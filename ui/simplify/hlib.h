@@ -5,8 +5,8 @@
 #include <QString>
 #include <array>
 
-#include "ui/shell/controls.h"
-#include "ui/shell/window.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/window.h"
 
 namespace calvex {
 

@@ -10,7 +10,7 @@
 #include "ui/shell/help_windows.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/test_support.h"
-#include "ui/shell/twips.h"
+#include "ui/toolkit/twips.h"
 
 // Readable values in failure messages.
 void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -11,10 +11,10 @@
 
 #include "engine/engine.h"
 #include "ui/library/form1.h"
-#include "ui/shell/drag.h"
-#include "ui/shell/guard.h"
 #include "ui/shell/windows.h"
 #include "ui/simplify/hlib.h"
+#include "ui/toolkit/drag.h"
+#include "ui/toolkit/guard.h"
 
 namespace calvex {
 

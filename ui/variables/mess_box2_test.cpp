@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "ui/library/form1.h"
-#include "ui/shell/controls.h"
 #include "ui/shell/test_support.h"
-#include "ui/shell/twips.h"
 #include "ui/simplify/hlib.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/twips.h"
 
 // Readable failure output for texts.
 inline void PrintTo(const QString& text, std::ostream* os) {

@@ -6,14 +6,14 @@
 
 #include "engine/engine.h"
 #include "ui/library/form2.h"
-#include "ui/shell/guard.h"
 #include "ui/shell/help_windows.h"
-#include "ui/shell/key_filter.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/mess_box.h"
-#include "ui/shell/operator_column.h"
-#include "ui/shell/twips.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/guard.h"
+#include "ui/toolkit/key_filter.h"
+#include "ui/toolkit/operator_column.h"
+#include "ui/toolkit/twips.h"
 #include "ui/wizard/step2.h"
 #include "ui/wizard/tims.h"
 
@@ -187,6 +187,8 @@ void Step::ShowBracketMessage() {
   // The box's Close shows the wizard again, with the field as it was.
   setVisible(false);
   MessBox& box = windows().Show<MessBox>();
+  // Its Close brings the wizard back, loading it again should it have gone meanwhile.
+  box.OnClose([&registry = windows()] { registry.Get<Step>().setVisible(true); });
   box.lblMessage->setText(QString::fromLatin1(kBracketMessage));
 }
 

@@ -1,10 +1,10 @@
 #include "ui/wizard/step2.h"
 
-#include "ui/shell/drag.h"
-#include "ui/shell/guard.h"
-#include "ui/shell/key_filter.h"
-#include "ui/shell/operator_column.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/drag.h"
+#include "ui/toolkit/guard.h"
+#include "ui/toolkit/key_filter.h"
+#include "ui/toolkit/operator_column.h"
 #include "ui/wizard/step.h"
 
 namespace calvex {

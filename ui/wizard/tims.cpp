@@ -1,10 +1,10 @@
 #include "ui/wizard/tims.h"
 
 #include "ui/library/form2.h"
-#include "ui/shell/drag.h"
-#include "ui/shell/guard.h"
-#include "ui/shell/twips.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/drag.h"
+#include "ui/toolkit/guard.h"
+#include "ui/toolkit/twips.h"
 
 namespace calvex {
 

@@ -4,8 +4,8 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include "ui/shell/controls.h"
-#include "ui/shell/window.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/window.h"
 
 namespace calvex {
 

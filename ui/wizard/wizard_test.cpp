@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "ui/library/form2.h"
-#include "ui/shell/controls.h"
 #include "ui/shell/help_windows.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/mess_box.h"
 #include "ui/shell/test_support.h"
-#include "ui/shell/twips.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/twips.h"
 #include "ui/wizard/step.h"
 #include "ui/wizard/step2.h"
 #include "ui/wizard/tims.h"

@@ -1,8 +1,6 @@
-#include "ui/shell/window.h"
+#include "ui/toolkit/window.h"
 
-#include "ui/shell/main_frame.h"
-#include "ui/shell/twips.h"
-#include "ui/shell/windows.h"
+#include "ui/toolkit/twips.h"
 
 namespace calvex {
 
@@ -37,7 +35,8 @@ CalvexWindow::CalvexWindow(Windows& windows, WindowKind kind, const char* name, 
 }
 
 void CalvexWindow::FollowFrameWidth(QWidget* bar, QWidget* close_label, int close_from_right) {
-  const double frame_width = Twips(windows().Frame().width());
+  // A child window lies in the frame's client area, which is as wide as the frame.
+  const double frame_width = Twips(window()->width());
   bar->resize(Px(frame_width), bar->height());
   close_label->move(Px(frame_width - close_from_right), close_label->y());
 }

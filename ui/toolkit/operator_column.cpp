@@ -1,10 +1,10 @@
-#include "ui/shell/operator_column.h"
+#include "ui/toolkit/operator_column.h"
 
 #include <QLineEdit>
 #include <string_view>
 
-#include "ui/shell/controls.h"
-#include "ui/shell/guard.h"
+#include "ui/toolkit/controls.h"
+#include "ui/toolkit/guard.h"
 
 namespace calvex {
 

@@ -1,4 +1,4 @@
-#include "ui/shell/guard.h"
+#include "ui/toolkit/guard.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "ui/shell/key_filter.h"
+#include "ui/toolkit/key_filter.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

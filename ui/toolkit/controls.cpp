@@ -1,4 +1,4 @@
-#include "ui/shell/controls.h"
+#include "ui/toolkit/controls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,8 +13,8 @@
 #include <QStyle>
 #include <limits>
 
-#include "ui/shell/rendition.h"
-#include "ui/shell/twips.h"
+#include "ui/toolkit/rendition.h"
+#include "ui/toolkit/twips.h"
 
 namespace calvex {
 

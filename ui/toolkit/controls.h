@@ -9,7 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "ui/shell/look.h"
+#include "ui/toolkit/look.h"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -1,10 +1,10 @@
-#include "ui/shell/drag.h"
+#include "ui/toolkit/drag.h"
 
 #include <QMouseEvent>
 #include <QPointer>
 
-#include "ui/shell/twips.h"
-#include "ui/shell/window.h"
+#include "ui/toolkit/twips.h"
+#include "ui/toolkit/window.h"
 
 namespace calvex {
 
