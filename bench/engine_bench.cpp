@@ -3,18 +3,31 @@
 // text. Reported per expression (the time column and time_per_expr) and per input
 // byte (time_per_byte, bytes_per_second); the label is the result, a check that the whole
 // expression was evaluated.
+//
+// The varied sets hold many different texts of a family, taken in turn, with every operator the
+// engine has: their "names" twins add function names, which the direct route leaves to the
+// general one. Each set is also read by the floor, a plain loop over the same bytes, and the run
+// ends with a table of the engine's time over the floor's. The single-text sets repeat one text,
+// which the processor's branch predictor learns: they are kept beside the others for comparison
+// with earlier runs.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench/expressions.h"
 #include "bench/fastest.h"
+#include "bench/floor.h"
 #include "engine/engine.h"
 
 namespace {
 
 namespace texts = calvex::bench;
+namespace varied = calvex::bench::varied;
 
 // The engine's own texts: two function names to encode, and one group at the 100-slot limit.
 const std::string kMedium = "(SIN(30))*(12.5+7.25)/(3-1.5)+(ACOS(.5))-2^10/8*1.25+9R";
@@ -43,11 +56,11 @@ void BM_Evaluate(benchmark::State& state, const std::string& expression) {
   state.SetLabel(result.substr(0, 20));
 }
 
-BENCHMARK_CAPTURE(BM_Evaluate, short_10_chars, texts::Short())
+BENCHMARK_CAPTURE(BM_Evaluate, single_short_10_chars, texts::Short())
     ->ComputeStatistics("min", calvex::bench::Fastest);
-BENCHMARK_CAPTURE(BM_Evaluate, medium_60_chars, kMedium)
+BENCHMARK_CAPTURE(BM_Evaluate, single_medium_60_chars, kMedium)
     ->ComputeStatistics("min", calvex::bench::Fastest);
-BENCHMARK_CAPTURE(BM_Evaluate, flat_chain_500_chars, texts::Chain())
+BENCHMARK_CAPTURE(BM_Evaluate, single_flat_chain_500_chars, texts::Chain())
     ->ComputeStatistics("min", calvex::bench::Fastest);
 
 // Cost growth: the time per byte of each kind of text from a thousand characters to a million.
@@ -56,19 +69,134 @@ void Growth(benchmark::internal::Benchmark* benchmark) {
   benchmark->ComputeStatistics("min", calvex::bench::Fastest);
 }
 
-void BM_Nested(benchmark::State& state) {
+void BM_SingleNested(benchmark::State& state) {
   BM_Evaluate(state, texts::Nested(static_cast<std::size_t>(state.range(0))));
 }
-void BM_Grouped(benchmark::State& state) {
+void BM_SingleGrouped(benchmark::State& state) {
   BM_Evaluate(state, texts::Grouped(static_cast<std::size_t>(state.range(0))));
 }
-void BM_Flat(benchmark::State& state) {
+void BM_SingleFlat(benchmark::State& state) {
   BM_Evaluate(state, texts::Flat(static_cast<std::size_t>(state.range(0))));
 }
-BENCHMARK(BM_Nested)->Apply(Growth);
-BENCHMARK(BM_Grouped)->Apply(Growth);
-BENCHMARK(BM_Flat)->Apply(Growth);
+BENCHMARK(BM_SingleNested)->Apply(Growth);
+BENCHMARK(BM_SingleGrouped)->Apply(Growth);
+BENCHMARK(BM_SingleFlat)->Apply(Growth);
+
+// The floor, as in peers_bench.
+std::size_t PlainLoop(const std::string& text) {
+  return static_cast<std::size_t>(calvex::bench::PlainLoop(text));
+}
+
+std::size_t Calvex(const std::string& text) {
+  static calvex::Engine engine;
+  return engine.EncodeAndEvaluate(text).size();
+}
+
+// Evaluates the texts of a set in turn, each once before any comes again.
+template <std::size_t (*kEvaluate)(const std::string&)>
+void BM_Set(benchmark::State& state, const std::vector<std::string>* set) {
+  std::size_t next = 0;
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    const std::string& text = (*set)[next];
+    next = next + 1 == set->size() ? 0 : next + 1;
+    bytes += static_cast<std::int64_t>(text.size());
+    benchmark::DoNotOptimize(kEvaluate(text));
+  }
+  state.SetBytesProcessed(bytes);
+  const auto per = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
+  state.counters["time_per_expr"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), per);
+  state.counters["time_per_byte"] = benchmark::Counter(static_cast<double>(bytes), per);
+}
+
+// Keeps the fastest repetition of each set's engine and floor runs for the closing table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Aggregate || run.aggregate_name != "min") {
+        continue;
+      }
+      const std::string name = run.run_name.str();
+      const auto slash = name.find('/');
+      if (slash == std::string::npos || !name.starts_with("BM_Set")) continue;
+      Row& row = rows_[name.substr(slash + 1)];
+      const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+      // The fastest repetition's time per byte: the counter is already seconds per byte.
+      const double byte_seconds = run.counters.at("time_per_byte").value;
+      (name.starts_with("BM_SetFloor") ? row.floor_byte : row.calvex_byte) = byte_seconds;
+      if (!name.starts_with("BM_SetFloor")) row.calvex_text = seconds;
+    }
+  }
+
+  // Prints the engine's time per text and per byte, and per byte over the floor's.
+  void PrintTable(const std::vector<std::string>& order) const {
+    std::printf(
+        "\n| set | per text | per byte | floor per byte | / floor |\n|---|---:|---:|---:|---:|\n");
+    for (const auto& name : order) {
+      const auto row = rows_.find(name);
+      if (row == rows_.end() || row->second.calvex_byte == 0 || row->second.floor_byte == 0) {
+        continue;
+      }
+      const Row& r = row->second;
+      std::printf("| %s | %.4g us | %.2f ns | %.3f ns | %.1f |\n", name.c_str(),
+                  r.calvex_text * 1e6, r.calvex_byte * 1e9, r.floor_byte * 1e9,
+                  r.calvex_byte / r.floor_byte);
+    }
+  }
+
+ private:
+  struct Row {
+    double calvex_text = 0;
+    double calvex_byte = 0;
+    double floor_byte = 0;
+  };
+  std::map<std::string, Row> rows_;
+};
+
+constexpr std::size_t kTexts = 16;
+constexpr std::size_t kShortTexts = 256;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Built before the benchmarks are registered, which keep pointers to them; in a map, whose
+  // elements never move.
+  std::map<std::string, std::vector<std::string>> sets;
+  std::vector<std::string> order;
+  const auto add = [&](const std::string& name, std::size_t count, auto make) {
+    order.push_back(name);
+    sets[name] = varied::Set(1, count, make);
+  };
+  for (const bool names : {false, true}) {
+    const std::string suffix = names ? "_names" : "";
+    add("short" + suffix, kShortTexts, [=](varied::Random& r) { return varied::Short(r, names); });
+    add("medium" + suffix, kTexts * 4, [=](varied::Random& r) { return varied::Medium(r, names); });
+    for (std::size_t bytes = 1 << 10; bytes <= 1 << 20; bytes *= 4) {
+      const std::string size = std::to_string(bytes >> 10) + "K" + suffix;
+      add("flat_" + size, kTexts, [=](varied::Random& r) { return varied::Flat(r, names, bytes); });
+      add("grouped_" + size, kTexts,
+          [=](varied::Random& r) { return varied::Grouped(r, names, bytes); });
+      add("nested_" + size, kTexts,
+          [=](varied::Random& r) { return varied::Nested(r, names, bytes); });
+    }
+  }
+  for (const auto& name : order) {
+    const auto* set = &sets[name];
+    const auto unit = set->front().size() > 1000 ? benchmark::kMicrosecond : benchmark::kNanosecond;
+    benchmark::RegisterBenchmark(("BM_Set/" + name).c_str(), BM_Set<Calvex>, set)
+        ->ComputeStatistics("min", calvex::bench::Fastest)
+        ->Unit(unit);
+    benchmark::RegisterBenchmark(("BM_SetFloor/" + name).c_str(), BM_Set<PlainLoop>, set)
+        ->ComputeStatistics("min", calvex::bench::Fastest)
+        ->Unit(unit);
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintTable(order);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,9 +1,11 @@
 // Calvex against the expression evaluators a developer would pick instead, on the same texts in
 // one run. Each is measured single-shot, as Calvex works: take the text, parse it, evaluate it
 // once; a parser object is made once and reused, as Calvex reuses its one engine. The floor is a
-// plain loop over the same bytes. A peer that refuses a text, crashes on it or gives another
-// value is reported with the reason instead of a time; each text is first tried in a child
-// process, so a crash there cannot end the run. The run ends with a table of ratios.
+// plain loop over the same bytes, and the one-pass reference the least evaluation of them. Each
+// set is many different texts taken in turn, so that no evaluation follows one of the same text
+// (the single-text sets, kept beside them, repeat one). A peer that refuses a text, crashes on it
+// or gives another value is reported with the reason instead of a time; each set is first tried in
+// a child process, so a crash there cannot end the run. The run ends with a table of ratios.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -22,6 +24,8 @@
 
 #include "bench/expressions.h"
 #include "bench/fastest.h"
+#include "bench/floor.h"
+#include "bench/one_pass.h"
 #include "engine/engine.h"
 
 #ifdef CALVEX_HAVE_FPARSER
@@ -42,7 +46,11 @@
 
 namespace {
 
-using calvex::bench::Expression;
+// A set of texts of one family, evaluated in turn.
+struct TextSet {
+  std::string name;
+  std::vector<std::string> texts;
+};
 
 // What one evaluation gave: a value, or the evaluator's own reason for refusing the text.
 struct Outcome {
@@ -57,16 +65,8 @@ struct Evaluator {
   std::function<std::size_t(const std::string&)> time;
 };
 
-// The floor: one plain pass over the bytes, looking at each one as any evaluator must (bracket
-// depth and digits), compiled like everything else.
 Outcome PlainLoop(const std::string& text) {
-  long depth = 0;
-  long digits = 0;
-  for (const char c : text) {
-    depth += (c == '(') - (c == ')');
-    digits += static_cast<unsigned char>(c - '0') < 10;
-  }
-  return {static_cast<double>(depth + digits), {}};
+  return {static_cast<double>(calvex::bench::PlainLoop(text)), {}};
 }
 
 // Calvex's whole job: the text in, the result text out.
@@ -87,17 +87,25 @@ Outcome Calvex(const std::string& text) {
 std::vector<Evaluator> Evaluators() {
   std::vector<Evaluator> all = {
       {"calvex", Calvex, [](const std::string& text) { return CalvexResult(text).size(); }},
-      {"floor", PlainLoop, {}}};
+      {"floor", PlainLoop, {}},
+      {"one-pass",
+       [](const std::string& text) -> Outcome {
+         return {calvex::bench::OnePass::Evaluate(text), {}};
+       },
+       {}}};
 #ifdef CALVEX_HAVE_FPARSER
-  all.push_back({"fparser", [](const std::string& text) -> Outcome {
+  all.push_back({"fparser",
+                 [](const std::string& text) -> Outcome {
                    static FunctionParser parser;
                    if (parser.Parse(text, "") >= 0) return {0, parser.ErrorMsg()};
                    const double no_variables[1] = {0};
                    return {parser.Eval(no_variables), {}};
-                 }, {}});
+                 },
+                 {}});
 #endif
 #ifdef CALVEX_HAVE_MUPARSER
-  all.push_back({"muparser", [](const std::string& text) -> Outcome {
+  all.push_back({"muparser",
+                 [](const std::string& text) -> Outcome {
                    static mu::Parser parser;
                    try {
                      parser.SetExpr(text);
@@ -105,10 +113,12 @@ std::vector<Evaluator> Evaluators() {
                    } catch (const mu::Parser::exception_type& error) {
                      return {0, error.GetMsg()};
                    }
-                 }, {}});
+                 },
+                 {}});
 #endif
 #ifdef CALVEX_HAVE_MUPARSERX
-  all.push_back({"muparserx", [](const std::string& text) -> Outcome {
+  all.push_back({"muparserx",
+                 [](const std::string& text) -> Outcome {
                    static mup::ParserX parser(mup::pckCOMMON | mup::pckNON_COMPLEX);
                    try {
                      parser.SetExpr(text);
@@ -116,20 +126,24 @@ std::vector<Evaluator> Evaluators() {
                    } catch (const mup::ParserError& error) {
                      return {0, error.GetMsg()};
                    }
-                 }, {}});
+                 },
+                 {}});
 #endif
 #ifdef CALVEX_HAVE_MATHEVAL
-  all.push_back({"matheval", [](const std::string& text) -> Outcome {
+  all.push_back({"matheval",
+                 [](const std::string& text) -> Outcome {
                    std::string copy = text;  // its parser takes a writable text
                    void* evaluator = evaluator_create(copy.data());
                    if (evaluator == nullptr) return {0, "syntax error"};
                    const double value = evaluator_evaluate_x(evaluator, 0);
                    evaluator_destroy(evaluator);
                    return {value, {}};
-                 }, {}});
+                 },
+                 {}});
 #endif
 #ifdef CALVEX_HAVE_QALCULATE
-  all.push_back({"libqalculate", [](const std::string& text) -> Outcome {
+  all.push_back({"libqalculate",
+                 [](const std::string& text) -> Outcome {
                    static Calculator* calculator = new Calculator();
                    const MathStructure result = calculator->calculate(text);
                    std::string refusal;
@@ -141,15 +155,16 @@ std::vector<Evaluator> Evaluators() {
                    if (!refusal.empty()) return {0, refusal};
                    if (!result.isNumber()) return {0, "no number"};
                    return {result.number().floatValue(), {}};
-                 }, {}});
+                 },
+                 {}});
 #endif
   return all;
 }
 
-// Runs one evaluation in a child process that may take at most `seconds`: the reason the
-// evaluator cannot be timed on this text, or nothing when it gives `want`.
-std::optional<std::string> TryInChild(const Evaluator& evaluator, const std::string& text,
-                                      double want, unsigned seconds) {
+// Evaluates each text of a set in a child process that may take at most `seconds` a text: the
+// reason the evaluator cannot be timed on the set, or nothing when it gives every `want`.
+std::optional<std::string> TryInChild(const Evaluator& evaluator, const TextSet& set,
+                                      const std::vector<double>& wants, unsigned seconds) {
   int pipe_ends[2];
   if (pipe(pipe_ends) != 0) return "no pipe";
   std::fflush(nullptr);
@@ -157,18 +172,16 @@ std::optional<std::string> TryInChild(const Evaluator& evaluator, const std::str
   if (child < 0) return "no child process";
   if (child == 0) {
     close(pipe_ends[0]);
-    alarm(seconds);
-    const Outcome outcome = evaluator.evaluate(text);
-    std::string report = outcome.refusal.empty() ? "=" : "refused: ";
-    report += outcome.refusal.empty() ? std::to_string(outcome.value) : outcome.refusal.substr(0, 60);
-    if (outcome.refusal.empty()) {
+    alarm(seconds * static_cast<unsigned>(set.texts.size()));
+    std::string report = "=";
+    for (std::size_t t = 0; t < set.texts.size() && report == "="; ++t) {
+      const Outcome outcome = evaluator.evaluate(set.texts[t]);
       // The four-decimal groups of Calvex against full doubles: a millionth, or a thousandth
       // near zero, tells a different reading of the text from rounding.
-      const bool same = std::abs(outcome.value - want) <= 1e-6 * std::abs(want) + 1e-3;
-      if (!same) {
-        const std::string wrong = "wrong value " + std::to_string(outcome.value);
-        (void)!write(pipe_ends[1], wrong.data(), wrong.size());
-        _exit(0);
+      if (!outcome.refusal.empty()) {
+        report = "refused: " + outcome.refusal.substr(0, 60);
+      } else if (std::abs(outcome.value - wants[t]) > 1e-6 * std::abs(wants[t]) + 1e-3) {
+        report = "wrong value " + std::to_string(outcome.value) + " for text " + std::to_string(t);
       }
     }
     (void)!write(pipe_ends[1], report.data(), report.size());
@@ -201,31 +214,44 @@ std::optional<std::string> TryInChild(const Evaluator& evaluator, const std::str
 
 constexpr unsigned kSecondsPerTry = 20;
 
-void BM_Evaluate(benchmark::State& state, const Evaluator& evaluator, const Expression& expression,
-                 double want) {
+// The mean length of a set's texts.
+double MeanBytes(const TextSet& set) {
+  double bytes = 0;
+  for (const auto& text : set.texts) bytes += static_cast<double>(text.size());
+  return bytes / static_cast<double>(set.texts.size());
+}
+
+void BM_Evaluate(benchmark::State& state, const Evaluator& evaluator, const TextSet& set,
+                 const std::vector<double>& wants) {
   // Each pair is tried once per run: the library calls a benchmark more than once.
   static std::map<std::pair<std::string, std::string>, std::optional<std::string>> tried;
-  const auto key = std::make_pair(evaluator.name, expression.name);
+  const auto key = std::make_pair(evaluator.name, set.name);
   if (!tried.contains(key)) {
-    tried[key] = evaluator.name == "floor"
-                     ? std::nullopt
-                     : TryInChild(evaluator, expression.text, want, kSecondsPerTry);
+    tried[key] = evaluator.name == "floor" ? std::nullopt
+                                           : TryInChild(evaluator, set, wants, kSecondsPerTry);
   }
   if (tried[key]) {
     state.SkipWithError(tried[key]->c_str());
     return;
   }
-  if (evaluator.time) {
-    for (auto _ : state) benchmark::DoNotOptimize(evaluator.time(expression.text));
-  } else {
-    for (auto _ : state) benchmark::DoNotOptimize(evaluator.evaluate(expression.text).value);
+  // The texts in turn, each evaluated once before any comes again.
+  const std::size_t count = set.texts.size();
+  std::size_t next = 0;
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    const std::string& text = set.texts[next];
+    next = next + 1 == count ? 0 : next + 1;
+    bytes += static_cast<std::int64_t>(text.size());
+    if (evaluator.time) {
+      benchmark::DoNotOptimize(evaluator.time(text));
+    } else {
+      benchmark::DoNotOptimize(evaluator.evaluate(text).value);
+    }
   }
-  const double bytes = static_cast<double>(expression.text.size());
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+  state.SetBytesProcessed(bytes);
   const auto per = benchmark::Counter::kIsRate | benchmark::Counter::kInvert;
-  const auto expressions = static_cast<double>(state.iterations());
-  state.counters["time_per_byte"] = benchmark::Counter(expressions * bytes, per);
-  state.counters["input_bytes"] = bytes;
+  state.counters["time_per_byte"] = benchmark::Counter(static_cast<double>(bytes), per);
+  state.counters["input_bytes"] = MeanBytes(set);
 }
 
 // Keeps each run's time per expression, or the reason it has none, for the closing table.
@@ -250,7 +276,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // Prints Calvex's time per expression and per byte, and each evaluator's time divided into
   // Calvex's: below 1 Calvex is faster.
   void PrintTable(const std::vector<Evaluator>& evaluators,
-                  const std::vector<Expression>& expressions) const {
+                  const std::vector<TextSet>& expressions) const {
     std::printf("\n| text | bytes | Calvex per text | Calvex per byte |");
     for (const auto& e : evaluators) {
       if (e.name != "calvex") std::printf(" Calvex / %s |", e.name.c_str());
@@ -264,8 +290,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto calvex = row->second.find("calvex");
       if (calvex == row->second.end() || !calvex->second.seconds) continue;
       const double ns = *calvex->second.seconds * 1e9;
-      std::printf("| %s | %zu | %s | %.2f ns |", x.name.c_str(), x.text.size(),
-                  Duration(ns).c_str(), ns / static_cast<double>(x.text.size()));
+      const double bytes = MeanBytes(x);
+      std::printf("| %s | %.0f | %s | %.2f ns |", x.name.c_str(), bytes, Duration(ns).c_str(),
+                  ns / bytes);
       for (const auto& e : evaluators) {
         if (e.name == "calvex") continue;
         const auto cell = row->second.find(e.name);
@@ -302,37 +329,76 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::map<std::string, Cell>> cells_;
 };
 
+// Sixteen different texts a set, and more of the short ones, where a set of sixteen would still be
+// learnt by the branch predictor in a few rounds.
+constexpr std::size_t kTexts = 16;
+constexpr std::size_t kShortTexts = 256;
+
+std::vector<TextSet> Sets() {
+  namespace texts = calvex::bench;
+  namespace varied = calvex::bench::varied;
+  // The peers read no function names as Calvex does (their trigonometry is in radians), so
+  // their sets leave the names out; engine_bench times the same families with them.
+  const auto set = [](std::string name, std::size_t count, auto make) {
+    return TextSet{std::move(name), varied::Set(1, count, make)};
+  };
+  const auto sized = [&](std::string name, auto family, std::size_t bytes) {
+    return set(std::move(name), kTexts,
+               [=](varied::Random& random) { return family(random, false, bytes); });
+  };
+  return {
+      set("short", kShortTexts, [](varied::Random& r) { return varied::Short(r, false); }),
+      set("medium", kTexts * 4, [](varied::Random& r) { return varied::Medium(r, false); }),
+      sized("flat_5K", varied::Flat, 5000),
+      sized("flat_50K", varied::Flat, 50000),
+      sized("grouped_5K", varied::Grouped, 5000),
+      sized("grouped_50K", varied::Grouped, 50000),
+      sized("grouped_1M", varied::Grouped, 1000000),
+      sized("nested_5K", varied::Nested, 5000),
+      sized("nested_50K", varied::Nested, 50000),
+      sized("nested_200K", varied::Nested, 200000),
+      sized("nested_1M", varied::Nested, 1000000),
+      {"single_short", {texts::Short()}},
+      {"single_medium", {texts::Medium()}},
+      {"single_flat_5K", {texts::Flat(5000)}},
+      {"single_flat_50K", {texts::Flat(50000)}},
+      {"single_grouped_5K", {texts::Grouped(5000)}},
+      {"single_grouped_50K", {texts::Grouped(50000)}},
+      {"single_grouped_1M", {texts::Grouped(1000000)}},
+      {"single_nested_5K", {texts::Nested(5000)}},
+      {"single_nested_50K", {texts::Nested(50000)}},
+      {"single_nested_200K", {texts::Nested(200000)}},
+      {"single_nested_1M", {texts::Nested(1000000)}},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace texts = calvex::bench;
-  const std::vector<Expression> expressions = {
-      {"short", texts::Short()},
-      {"medium", texts::Medium()},
-      {"flat_5K", texts::Flat(5000)},
-      {"flat_50K", texts::Flat(50000)},
-      {"grouped_5K", texts::Grouped(5000)},
-      {"grouped_50K", texts::Grouped(50000)},
-      {"grouped_1M", texts::Grouped(1000000)},
-      {"nested_5K", texts::Nested(5000)},
-      {"nested_50K", texts::Nested(50000)},
-      {"nested_200K", texts::Nested(200000)},
-      {"nested_1M", texts::Nested(1000000)},
-  };
+  const std::vector<TextSet> sets = Sets();
   const std::vector<Evaluator> evaluators = Evaluators();
-  for (const auto& x : expressions) {
-    const Outcome want = Calvex(x.text);
-    if (!want.refusal.empty()) {
-      std::fprintf(stderr, "Calvex refuses %s: %s\n", x.name.c_str(), want.refusal.c_str());
-      return 1;
+  // Built before the benchmarks are registered, which keep references to them.
+  std::vector<std::vector<double>> wants(sets.size());
+  for (std::size_t x = 0; x < sets.size(); ++x) {
+    for (const auto& text : sets[x].texts) {
+      const Outcome want = Calvex(text);
+      if (!want.refusal.empty()) {
+        std::fprintf(stderr, "Calvex refuses %s: %s\n", sets[x].name.c_str(), want.refusal.c_str());
+        return 1;
+      }
+      wants[x].push_back(want.value);
     }
+  }
+  for (std::size_t x = 0; x < sets.size(); ++x) {
     for (const auto& e : evaluators) {
-      auto* run = benchmark::RegisterBenchmark(("BM_" + e.name + "/" + x.name).c_str(), BM_Evaluate,
-                                               std::cref(e), std::cref(x), want.value);
+      auto* run =
+          benchmark::RegisterBenchmark(("BM_" + e.name + "/" + sets[x].name).c_str(), BM_Evaluate,
+                                       std::cref(e), std::cref(sets[x]), std::cref(wants[x]));
       run->ComputeStatistics("min", calvex::bench::Fastest);
-      if (x.text.size() > 100000) {
+      const double bytes = MeanBytes(sets[x]);
+      if (bytes > 100000) {
         run->Unit(benchmark::kMillisecond);
-      } else if (x.text.size() > 1000) {
+      } else if (bytes > 1000) {
         run->Unit(benchmark::kMicrosecond);
       }
     }
@@ -340,7 +406,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable(evaluators, expressions);
+  reporter.PrintTable(evaluators, sets);
   benchmark::Shutdown();
   return 0;
 }
