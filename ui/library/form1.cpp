@@ -112,6 +112,14 @@ Form1::Form1(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form1
   box1 = Child<QLineEdit>(this, "box1");
   Image14 = Child<PictureButton>(this, "Image14");
   ShowStartOfLongText(bormula);
+  bormula->setAccessibleName(QStringLiteral("Equation"));
+  ident1->setAccessibleName(QStringLiteral("Variables"));
+  // The two numbers only hold the window's state: other windows set them, the user never.
+  for (QLineEdit* state : {Text2, box1}) {
+    state->setFocusPolicy(Qt::NoFocus);
+    state->setReadOnly(true);
+  }
+  PressOnEscape(closeme);
 
   for (int k = 1; k <= LibraryCapacity; ++k) {
     LabelButton* title = Child<LabelButton>(this, kTitleNames[k - 1]);

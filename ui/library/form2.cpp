@@ -143,6 +143,7 @@ QPlainTextEdit* BuildVariablesBox(QWidget* window, const Control& row) {
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   box->document()->setDocumentMargin(0);
+  box->setTabChangesFocus(true);
   ApplyLook(box, row.look);
   return box;
 }
@@ -165,6 +166,17 @@ Form2::Form2(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form2
   Text2 = Child<QLineEdit>(this, "Text2");
   Image14 = Child<PictureButton>(this, "Image14");
   for (QLineEdit* box : {Text1, Text6, Text2}) ShowStartOfLongText(box);
+  Text1->setAccessibleName(QStringLiteral("Equation Name"));
+  Text6->setAccessibleName(QStringLiteral("Description"));
+  Text2->setAccessibleName(QStringLiteral("Equation"));
+  Text3->setAccessibleName(QStringLiteral("Variables"));
+  // Enter in a one-line box stores the entry, as "Continue" does; the variable lines take their
+  // own line breaks.
+  OnEnter([this] {
+    for (LabelButton* go : {cont1, cont2}) {
+      if (go->isVisible()) go->Click();
+    }
+  });
 
   connect(cont1, &LabelButton::clicked, this, [this] { SaveNewEntry(); });
   connect(cont2, &LabelButton::clicked, this, [this] { SaveEditedEntry(); });
@@ -182,6 +194,13 @@ void Form2::SetEditing() {
   cont1->setVisible(false);
   cont2->setVisible(true);
   cont2->move(Px(560), cont2->y());
+}
+
+void Form2::showEvent(QShowEvent* event) {
+  CalvexWindow::showEvent(event);
+  // Typing goes to the name first, whether the entry is new or edited, after what it holds.
+  Text1->setFocus();
+  Text1->end(false);
 }
 
 void Form2::Resized() { FollowFrameWidth(Picture2, closeme, 1800); }

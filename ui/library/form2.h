@@ -32,6 +32,10 @@ class Form2 : public CalvexWindow {
   // Keeps the top bar across the frame and "Cancel" at its right end.
   void Resized() override;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ public:
   QWidget* Picture2 = nullptr;      // top bar
   LabelButton* cont1 = nullptr;     // "Continue": stores a new entry
   LabelButton* cont2 = nullptr;     // "Continue": stores the edited entry

@@ -37,6 +37,12 @@ Form3::Form3(Windows& windows) : CalvexWindow(windows, WindowKind::Dialog, "Form
   Label1 = Child<LabelButton>(this, "Label1");
   Label2 = Child<LabelButton>(this, "Label2");
   MakeDragHandle(Picture2, this);
+  setAccessibleName(QStringLiteral("Calvex"));
+  setAccessibleDescription(QStringLiteral("Are you sure you want to delete this record?"));
+  // Escape drops the deletion; Enter deletes only from "Delete" itself, so the focus starts on
+  // "Cancel".
+  PressOnEscape(Label2);
+  FocusFirst(Label2);
 
   // Confirming has no recovery: a failed copy or removal stops the program with its description.
   connect(Label1, &LabelButton::clicked, this, [this] {

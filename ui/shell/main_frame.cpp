@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShortcut>
 
 #include "ui/library/form1.h"
 #include "ui/library/form2.h"
@@ -63,6 +64,14 @@ MDIForm1::MDIForm1(Windows& windows)
   lblMin->setObjectName(QStringLiteral("lblMin"));
   lblMin->setGeometry(PxRect(8060, 200, 255, 255));
   lblMin->setAccessibleName(QStringLiteral("Minimise"));
+  closeme->setAccessibleName(QStringLiteral("Close"));
+  // Tab walks the strip as it reads: the minimise glyph comes before "X".
+  setTabOrder(aboutme, lblMin);
+  setTabOrder(lblMin, closeme);
+  // F10 moves the keyboard to the strip, as it reaches a menu bar elsewhere; Tab then walks it.
+  auto* to_strip = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(to_strip, &QShortcut::activated, this,
+          [this] { newer->setFocus(Qt::ShortcutFocusReason); });
 
   client_ = new QWidget(this);
   client_->setObjectName(QStringLiteral("ClientArea"));

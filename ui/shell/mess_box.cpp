@@ -23,6 +23,10 @@ MessBox::MessBox(Windows& windows)
   lblMessage = Child<QLabel>(this, "lblMessage");
   lblClear = Child<LabelButton>(this, "lblClear");
   MakeDragHandle(Child(this, "lblTop"), this);
+  setAccessibleName(QStringLiteral("Calvex"));
+  PressOnEnter(lblClear);
+  PressOnEscape(lblClear);
+  FocusFirst(lblClear);
   connect(lblClear, &LabelButton::clicked, this, [this] {
     RunOrStop([this] {
       if (on_close_) on_close_();

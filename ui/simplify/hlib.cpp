@@ -102,7 +102,13 @@ Hlib::Hlib(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Hlib") 
     newer->setEnabled(true);
     deleteme->setEnabled(true);
   });
+  Text1->setAccessibleName(QStringLiteral("Equation"));
   FilterKeys(Text1, [this](char32_t key) -> char32_t {
+    // Enter shows the steps, as "ShowSteps" does.
+    if (key == kEnterKey) {
+      newer->Click();
+      return 0;
+    }
     char32_t answer = 0;
     if (!RunSilently([&] { answer = FilterKey(key); })) Text1->clear();
     return answer;

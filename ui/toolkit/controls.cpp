@@ -1,9 +1,12 @@
 #include "ui/toolkit/controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -141,10 +144,117 @@ void ApplyLook(QWidget* widget, const Look& look) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// What assistive technology sees of a label button: a push button with its caption as name, its
+// tool tip as description, and a press action.
+class LabelButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit LabelButtonAccessible(LabelButton* button)
+      : QAccessibleWidget(button, QAccessible::Button) {}
+
+  QString text(QAccessible::Text kind) const override {
+    const auto* button = static_cast<const LabelButton*>(widget());
+    if (kind == QAccessible::Name) {
+      return button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
+    }
+    if (kind == QAccessible::Description && !button->toolTip().isEmpty()) {
+      return button->toolTip();
+    }
+    return QAccessibleWidget::text(kind);
+  }
+
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (widget()->isEnabled()) names.prepend(pressAction());
+    return names;
+  }
+
+  void doAction(const QString& name) override {
+    if (name == pressAction()) {
+      static_cast<LabelButton*>(widget())->Click();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+  QStringList keyBindingsForAction(const QString& name) const override {
+    if (name == pressAction()) return {QStringLiteral("Space")};
+    return QAccessibleWidget::keyBindingsForAction(name);
+  }
+};
+
+QAccessibleInterface* LabelButtonInterface(const QString&, QObject* object) {
+  auto* button = qobject_cast<LabelButton*>(object);
+  if (button && button->IsButton()) return new LabelButtonAccessible(button);
+  return nullptr;
+}
+
+}  // namespace
+
 LabelButton::LabelButton(QWidget* parent) : QLabel(parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(LabelButtonInterface);
+    return true;
+  }();
+  (void)installed;
   setMouseTracking(true);
-  setFocusPolicy(Qt::NoFocus);
   setTextFormat(Qt::PlainText);
+  UpdateFocusPolicy();
+}
+
+void LabelButton::SetHandRule(std::function<bool()> rule) {
+  hand_rule_ = std::move(rule);
+  UpdateFocusPolicy();
+}
+
+void LabelButton::SetButton(bool button) {
+  button_ = button;
+  UpdateFocusPolicy();
+}
+
+void LabelButton::UpdateFocusPolicy() {
+  // Only the keyboard moves the focus here: a click leaves it where the user types.
+  setFocusPolicy(button_ && (!hand_rule_ || hand_rule_()) ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void LabelButton::Click() {
+  if (button_ && isEnabled()) emit clicked();
+}
+
+void LabelButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (button_ && !event->isAutoRepeat() && event->modifiers() == Qt::NoModifier &&
+      (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    event->accept();
+    Click();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void LabelButton::focusInEvent(QFocusEvent* event) {
+  QLabel::focusInEvent(event);
+  update();
+}
+
+void LabelButton::focusOutEvent(QFocusEvent* event) {
+  QLabel::focusOutEvent(event);
+  update();
+}
+
+void LabelButton::PaintFocusMark() {
+  if (!hasFocus()) return;
+  // Dotted, in white on the dark bars and strips and in black on the light windows.
+  const QWidget* under = parentWidget() ? parentWidget() : this;
+  const bool dark = under->palette().color(QPalette::Window).lightness() < 128;
+  QPainter painter(this);
+  QPen pen(dark ? QColor(Qt::white) : QColor(Qt::black));
+  pen.setStyle(Qt::DotLine);
+  pen.setCosmetic(true);
+  painter.setPen(pen);
+  // Inside the border a boxed button draws over its edge.
+  painter.drawRect(rect().adjusted(2, 2, -3, -3));
 }
 
 Fitting FitCaption(const QLabel& label, const QRect& room) {
@@ -184,6 +294,7 @@ void LabelButton::SetCaption(const QString& caption) {
   setText(caption);
   setAccessibleName(caption);
   if (room_.isValid()) setToolTip(FitCaption(*this, room_).cut ? caption : QString());
+  if (hand_rule_) UpdateFocusPolicy();
 }
 
 void LabelButton::SetRoom(const QRect& room) {
@@ -193,11 +304,12 @@ void LabelButton::SetRoom(const QRect& room) {
 }
 
 void LabelButton::paintEvent(QPaintEvent* event) {
-  if (!room_.isValid()) {
+  if (room_.isValid()) {
+    PaintFitted(*this, room_);
+  } else {
     QLabel::paintEvent(event);
-    return;
   }
-  PaintFitted(*this, room_);
+  PaintFocusMark();
 }
 
 void LabelButton::SetTextColor(QRgb color) {
@@ -215,7 +327,7 @@ void LabelButton::mousePressEvent(QMouseEvent* event) {
   press_at_ = event->globalPosition();
   QLabel::mousePressEvent(event);
   // A picture that only shows lets its presses through to what lies under it.
-  if (hand_) event->accept();
+  if (button_) event->accept();
 }
 
 void LabelButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -223,14 +335,14 @@ void LabelButton::mouseReleaseEvent(QMouseEvent* event) {
                      rect().contains(event->position().toPoint());
   pressed_ = false;
   QLabel::mouseReleaseEvent(event);
-  if (hand_) event->accept();
+  if (button_) event->accept();
   if (click) emit clicked();
 }
 
 void LabelButton::mouseMoveEvent(QMouseEvent* event) {
   UpdatePointer();
   QLabel::mouseMoveEvent(event);
-  if (pressed_ && hand_) {
+  if (pressed_ && button_) {
     if ((event->globalPosition() - press_at_).manhattanLength() >=
         QApplication::startDragDistance()) {
       moved_away_ = true;
@@ -325,9 +437,12 @@ void PictureButton::paintEvent(QPaintEvent*) {
       picture_.devicePixelRatio() != ratio) {
     picture_ = LoadPicture(resource_, size(), ratio);
   }
-  QPainter painter(this);
-  painter.drawImage(0, 0, picture_);
-  if (!isEnabled()) painter.fillRect(rect(), QColor(255, 255, 255, 120));
+  {
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture_);
+    if (!isEnabled()) painter.fillRect(rect(), QColor(255, 255, 255, 120));
+  }
+  PaintFocusMark();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -371,8 +486,9 @@ void TakeAnyLength(QLineEdit* box) {
 void ShowStartOfLongText(QLineEdit* box) {
   const QString own_tip = box->toolTip();
   QObject::connect(box, &QLineEdit::textChanged, box, [box, own_tip](const QString& text) {
-    // A text set by the program leaves the box unmodified; the user's own typing does not.
-    if (!box->isModified()) box->setCursorPosition(0);
+    // A text set by the program leaves the box unmodified, the user's typing does not; in the box
+    // being typed in, the caret stays where Qt puts it.
+    if (!box->isModified() && !box->hasFocus()) box->setCursorPosition(0);
     const QMargins margins = box->textMargins();
     const int room = box->contentsRect().width() - margins.left() - margins.right() - 4;
     box->setToolTip(box->fontMetrics().horizontalAdvance(text) > room ? text : own_tip);
@@ -421,6 +537,9 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
       edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       edit->document()->setDocumentMargin(0);
+      // Tab moves on, as in every other box: a tab character in a variable line would reach the
+      // engine and the library unseen.
+      edit->setTabChangesFocus(true);
       widget = edit;
       break;
     }
@@ -430,6 +549,7 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
       // image file.
       auto* picture = new PictureButton(QStringLiteral(":/pictures/%1").arg(text), parent);
       picture->SetHand(row.kind == Kind::Picture);
+      picture->SetButton(row.kind == Kind::Picture);
       widget = picture;
       break;
     }

@@ -72,18 +72,26 @@ class FittedLabel : public QLabel {
 };
 
 // A label that behaves as a button: Click on a left press and release over it, the hand pointer
-// while enabled (and while the optional rule allows), greyed text while disabled. Screen readers
-// get its caption as name and its tool tip as description. A press that moves past the platform's
-// drag distance is no click, and the panel under the label never sees the press: a label that
-// acts as a button is not a drag handle.
+// while enabled (and while the optional rule allows), greyed text while disabled. To the keyboard
+// and to assistive technology it is a push button: Tab reaches it (a click never moves the focus
+// to it), Space and Enter press it, a dotted mark shows while it has the focus, and screen readers
+// get the button role, its caption as name, its tool tip as description and a press action. A press
+// that moves past the platform's drag distance is no click, and the panel under the label never
+// sees the press: a label that acts as a button is not a drag handle.
 class LabelButton : public QLabel {
   Q_OBJECT
  public:
   explicit LabelButton(QWidget* parent = nullptr);
 
-  // Shows the hand only while the rule holds, e.g. while the caption is not empty.
-  void SetHandRule(std::function<bool()> rule) { hand_rule_ = std::move(rule); }
+  // Shows the hand, and takes the focus by Tab, only while the rule holds, e.g. while the caption
+  // is not empty.
+  void SetHandRule(std::function<bool()> rule);
   void SetHand(bool hand) { hand_ = hand; }
+  // A picture that only shows is no button: no focus, no press action, presses pass through.
+  void SetButton(bool button);
+  bool IsButton() const { return button_; }
+  // Presses the button as a click would, when it is enabled.
+  void Click();
   // Sets the caption together with its accessible name.
   void SetCaption(const QString& caption);
   void SetTextColor(QRgb color);
@@ -102,13 +110,20 @@ class LabelButton : public QLabel {
   void enterEvent(QEnterEvent* event) override;
   void changeEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  // Draws the focus mark while the button has the focus.
+  void PaintFocusMark();
 
  private:
   void UpdatePointer();
+  void UpdateFocusPolicy();
 
   QRect room_;  // where the caption may show; none: the label's own painting
   std::function<bool()> hand_rule_;
   bool hand_ = true;
+  bool button_ = true;
   bool pressed_ = false;
   bool moved_away_ = false;  // the pointer went past the drag distance since the press
   QPointF press_at_;         // global position of the press

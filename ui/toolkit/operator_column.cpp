@@ -63,6 +63,8 @@ void AppendToField(QLineEdit* field, const QString& text, int caret_back) {
   field->end(false);
   field->insert(text);
   field->setCursorPosition(static_cast<int>(field->text().size()) - caret_back);
+  // Typing goes on in the field, also when the keyboard pressed the button.
+  field->setFocus(Qt::OtherFocusReason);
 }
 
 bool IsRefusedSign(char32_t key) { return kRefusedSigns.find(key) != kRefusedSigns.npos; }

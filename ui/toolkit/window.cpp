@@ -1,5 +1,8 @@
 #include "ui/toolkit/window.h"
 
+#include <QKeyEvent>
+
+#include "ui/toolkit/controls.h"
 #include "ui/toolkit/twips.h"
 
 namespace calvex {
@@ -32,6 +35,41 @@ CalvexWindow::CalvexWindow(Windows& windows, WindowKind kind, const char* name, 
   setPalette(palette);
   if (width > 0 && height > 0 && kind != WindowKind::Child) setFixedSize(Px(width), Px(height));
   if (kind == WindowKind::Tool) setAttribute(Qt::WA_DeleteOnClose);
+}
+
+namespace {
+std::function<void()> Pressing(LabelButton* button) {
+  return [button] {
+    if (button->isVisible() && button->isEnabled()) button->Click();
+  };
+}
+}  // namespace
+
+void CalvexWindow::PressOnEnter(LabelButton* button) { OnEnter(Pressing(button)); }
+void CalvexWindow::PressOnEscape(LabelButton* button) { OnEscape(Pressing(button)); }
+
+void CalvexWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (first_focus_) first_focus_->setFocus(Qt::TabFocusReason);
+}
+
+void CalvexWindow::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (on_escape_) {
+      on_escape_();
+      return;
+    }
+    if (kind_ == WindowKind::Tool) {
+      close();
+      return;
+    }
+  }
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && on_enter_ && !event->isAutoRepeat()) {
+    on_enter_();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void CalvexWindow::FollowFrameWidth(QWidget* bar, QWidget* close_label, int close_from_right) {

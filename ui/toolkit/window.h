@@ -2,10 +2,12 @@
 
 #include <QPointF>
 #include <QWidget>
+#include <functional>
 
 namespace calvex {
 
 class Windows;
+class LabelButton;
 
 enum class WindowKind {
   Frame,   // the borderless main frame
@@ -34,7 +36,20 @@ class CalvexWindow : public QWidget {
   // Pointer position, in twips relative to the drag handle, at the last press on a handle.
   QPointF DragOrigin;
 
+  // Enter, when nothing with the focus takes it (a button, a multi-line box), and Escape run
+  // these; a tool window closes on Escape when given nothing else.
+  void OnEnter(std::function<void()> action) { on_enter_ = std::move(action); }
+  void OnEscape(std::function<void()> action) { on_escape_ = std::move(action); }
+  // The same, pressing a button while it is shown and enabled.
+  void PressOnEnter(LabelButton* button);
+  void PressOnEscape(LabelButton* button);
+  // The control that has the focus whenever the window shows.
+  void FocusFirst(QWidget* control) { first_focus_ = control; }
+
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
   // Keeps a child window's top bar as wide as the frame and its closing label a fixed distance
   // (twips) from the frame's right edge.
   void FollowFrameWidth(QWidget* bar, QWidget* close_label, int close_from_right);
@@ -46,6 +61,9 @@ class CalvexWindow : public QWidget {
  private:
   Windows& windows_;
   WindowKind kind_;
+  std::function<void()> on_enter_;
+  std::function<void()> on_escape_;
+  QWidget* first_focus_ = nullptr;
 };
 
 }  // namespace calvex

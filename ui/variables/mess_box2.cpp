@@ -91,6 +91,8 @@ MessBox2::MessBox2(Windows& windows)
   Label2 = Child<QLabel>(this, "Label2");
   Text2 = Child<QLineEdit>(this, "Text2");
   Text4 = Child<QLineEdit>(this, "Text4");
+  setAccessibleName(QStringLiteral("Enter numerical data"));
+  Text4->setAccessibleName(QStringLiteral("Result"));
   Label1 = Child<LabelButton>(this, "Label1");
   send = Child<LabelButton>(this, "send");
   Image1 = Child<PictureButton>(this, "Image1");
@@ -105,6 +107,9 @@ MessBox2::MessBox2(Windows& windows)
   connect(Text2, &QLineEdit::textChanged, this,
           [this] { RunOrStop([this] { KeepEqualsSign(); }); });
   connect(Label1, &LabelButton::clicked, this, [this] { NextOrDone(); });
+  PressOnEnter(Label1);
+  FocusFirst(Text2);
+  PressOnEscape(lblClear);
   connect(lblClear, &LabelButton::clicked, this,
           [this] { RunOrStop([this] { this->windows().Unload<MessBox2>(); }); });
   connect(send, &LabelButton::clicked, this,
@@ -134,6 +139,14 @@ void MessBox2::Load() {
   }
   Text2->setText(Text1(0)->text() + QLatin1Char(' '));
   Text2->setCursorPosition(static_cast<int>(Text2->text().size()));
+  NameEntry();
+}
+
+void MessBox2::NameEntry() {
+  // A screen reader announces whose value the box asks for: "Value for r".
+  const QString prompt = Text2->text();
+  Text2->setAccessibleName(QStringLiteral("Value for %1")
+                               .arg(TrimBlanks(prompt.left(prompt.indexOf(QLatin1Char('='))))));
 }
 
 void MessBox2::KeepEqualsSign() {
@@ -170,6 +183,7 @@ void MessBox2::TakeValue() {
     Text2->setText(Text1(ValuesTaken)->text() + QLatin1Char(' '));
     Text2->setFocus();
     Text2->setCursorPosition(static_cast<int>(Text2->text().size()));
+    NameEntry();
   }
 
   // Every occurrence, also inside longer names and function names: the value goes in as typed.
@@ -188,6 +202,8 @@ void MessBox2::TakeValue() {
     Label1->setAccessibleDescription(done);
     send->show();
     Image1->show();
+    // The entry box is gone: the focus goes to the result, where Enter is "Done".
+    Text4->setFocus();
   }
 }
 

@@ -56,6 +56,8 @@ class MessBox2 : public CalvexWindow {
   void KeepEqualsSign();
   // Accepts the entry as the next value; the last one computes the result.
   void TakeValue();
+  // Gives the entry box the name of the variable it asks for.
+  void NameEntry();
   void NextOrDone();
   void HandOverToSimplify();
 

@@ -310,17 +310,23 @@ TEST_F(MessBox2Test, KeepsAnEqualsSignInTheEntryBox) {
 }
 
 // Only a click on "Next" takes a value; Enter in the entry box does nothing.
-TEST_F(MessBox2Test, EnterDoesNotTakeTheValue) {
+// Enter takes the value as "Next" does, and on the result closes the dialog as "Done" does;
+// Escape cancels.
+TEST_F(MessBox2Test, EnterIsNextAndDoneAndEscapeCancels) {
   MessBox2& box = Open("x*2", "x = ");
+  EXPECT_EQ(box.Text2->accessibleName(), "Value for x");
   QTest::keyClicks(box.Text2, "4");
   QTest::keyClick(box.Text2, Qt::Key_Return);
-  QTest::keyClick(box.Text2, Qt::Key_Enter);
-  EXPECT_EQ(box.ValuesTaken, 0);
-  EXPECT_EQ(box.Text2->text(), "x = 4");
-  EXPECT_TRUE(box.Text2->isVisible());
-  EXPECT_EQ(box.Label1->text(), "Next");
-  Click(box.Label1);
   ExpectFinished(box, "4*2", "8", "x*2");
+  EXPECT_EQ(box.focusWidget(), box.Text4) << "the result is read next";
+  QTest::keyClick(box.Text4, Qt::Key_Enter);
+  ProcessDeferred();
+  EXPECT_FALSE(windows_->IsLoaded<MessBox2>());
+
+  MessBox2& again = Open("x*2", "x = ");
+  QTest::keyClick(again.Text2, Qt::Key_Escape);
+  ProcessDeferred();
+  EXPECT_FALSE(windows_->IsLoaded<MessBox2>());
 }
 
 // The variable lines are the lines the library's box displays: a line too long for its width

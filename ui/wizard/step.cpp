@@ -133,6 +133,8 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
     for (LabelButton* button : {lblDone, lbl10, lblClear}) button->setEnabled(true);
   });
   FilterKeys(Text1, [this](char32_t key) { return FilterKey(key); });
+  Text1->setAccessibleName(QStringLiteral("Step"));
+  Text2->setAccessibleName(QStringLiteral("Result"));
   connect(lblNext, &LabelButton::clicked, this, [this] { RunOrStop([this] { Submit(true); }); });
   connect(Timer1, &QTimer::timeout, this, [this] { RunOrStop([this] { SlideCaption(); }); });
   for (int n = 1; n <= kRowCount; ++n) {

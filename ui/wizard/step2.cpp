@@ -30,10 +30,17 @@ Step2::Step2(Windows& windows) : CalvexWindow(windows, WindowKind::Dialog, "Step
   Text1 = Child<QLineEdit>(this, "Text1");
   MakeDragHandle(lblTop, this);
   // Unlike the wizard's field, letters and brackets are welcome here: the row is edited as written.
-  FilterKeys(Text1, [](char32_t key) -> char32_t {
+  FilterKeys(Text1, [this](char32_t key) -> char32_t {
+    // Enter changes the step, as "Done" does; it never goes into the text.
+    if (key == kEnterKey) lblDone->Click();
     if (key == kEnterKey || IsRefusedSign(key)) return 0;
     return UpperCase(key);
   });
+  setAccessibleName(QStringLiteral("Edit Step"));
+  Text1->setAccessibleName(QStringLiteral("Step"));
+  // Escape leaves the step as it was.
+  OnEscape([this] { RunOrStop([this] { this->windows().Unload<Step2>(); }); });
+  FocusFirst(Text1);
   // A failure leaves the dialog open; rows already changed keep their new text.
   connect(lblDone, &LabelButton::clicked, this, [this] { RunSilently([this] { Done(); }); });
 }

@@ -67,6 +67,10 @@ tims::tims(Windows& windows)
   Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MakeDragHandle(lblTop, this);
   MakeDragHandle(lblStuff, this);
+  PressOnEnter(lblClear);
+  PressOnEscape(Label1);
+  Text2->setAccessibleName(QStringLiteral("Variables"));
+  NameField();
   // The review window is where the user checks the entry, so the dialog reports nothing.
   connect(lblClear, &LabelButton::clicked, this, [this] { RunSilently([this] { Next(); }); });
   connect(Label1, &LabelButton::clicked, this, [this] { RunSilently([this] { Cancel(); }); });
@@ -119,6 +123,14 @@ void tims::Next() {
       return;
   }
   ++DialogStage;
+  NameField();
+}
+
+void tims::NameField() {
+  // The dialog and its field are named by the prompt on its bar, which changes from screen to
+  // screen.
+  setAccessibleName(lblStuff->text());
+  Text1->setAccessibleName(lblStuff->text());
 }
 
 void tims::Cancel() {

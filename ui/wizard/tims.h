@@ -36,6 +36,7 @@ class tims : public CalvexWindow {
  private:
   void Next();
   void Cancel();
+  void NameField();
 };
 
 }  // namespace calvex

@@ -92,12 +92,13 @@ TEST_F(WizardTest, OpensEmpty) {
   EXPECT_EQ(wizard.Timer1->interval(), 10);
 }
 
-// Typing goes to the field however the user clicks around: nothing else takes the focus.
-TEST_F(WizardTest, OnlyTheFieldAndTheResultBoxTakeTheFocus) {
+// Typing goes to the field however the user clicks around: a click moves the focus to nothing
+// else; only Tab reaches the buttons.
+TEST_F(WizardTest, OnlyTheFieldAndTheResultBoxTakeTheFocusByAClick) {
   Step& wizard = OpenWizard();
   for (QWidget* control : wizard.findChildren<QWidget*>()) {
     if (control == wizard.Text1 || control == wizard.Text2) continue;
-    EXPECT_EQ(control->focusPolicy(), Qt::NoFocus) << control->objectName().toStdString();
+    EXPECT_FALSE(control->focusPolicy() & Qt::ClickFocus) << control->objectName().toStdString();
   }
 }
 
@@ -476,13 +477,15 @@ TEST_F(WizardTest, TheEditDialogUpperCasesAndRefusesNineCharacters) {
   Step2& dialog = windows_->Show<Step2>();
   QTest::keyClicks(dialog.Text1, "a(b),!@#$%&=\\x y");
   EXPECT_EQ(dialog.Text1->text(), "A(B)X Y");
-  QTest::keyClick(dialog.Text1, Qt::Key_Return);
-  EXPECT_EQ(dialog.Text1->text(), "A(B)X Y");
-  EXPECT_TRUE(windows_->IsLoaded<Step2>()) << "Enter does nothing";
   EXPECT_EQ(dialog.size(), QSize(Px(4335), Px(2085)));
   EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_TRUE(ShowsHand(dialog.lblDone));
   EXPECT_EQ(dialog.lblDone->toolTip(), "Click to Change");
+  // Enter is "Done": the text never takes a line break.
+  QTest::keyClick(dialog.Text1, Qt::Key_Return);
+  EXPECT_EQ(dialog.Text1->text(), "A(B)X Y");
+  ProcessDeferred();
+  EXPECT_FALSE(windows_->IsLoaded<Step2>());
 }
 
 TEST_F(WizardTest, DoneAfterTheWizardClosedOnlyClosesTheDialog) {
