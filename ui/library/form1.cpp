@@ -120,6 +120,17 @@ Form1::Form1(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form1
     state->setReadOnly(true);
   }
   PressOnEscape(closeme);
+  // Tab reads the window as the eye does: the bar, the titles down the side, then the fields.
+  QWidget* previous = closeme;
+  const auto follow = [&](QWidget* next) {
+    setTabOrder(previous, next);
+    previous = next;
+  };
+  for (LabelButton* title : lbl) follow(title);
+  for (QWidget* field : {static_cast<QWidget*>(bormula), static_cast<QWidget*>(ident1)}) {
+    follow(field);
+  }
+  follow(Image14);
 
   for (int k = 1; k <= LibraryCapacity; ++k) {
     LabelButton* title = Child<LabelButton>(this, kTitleNames[k - 1]);

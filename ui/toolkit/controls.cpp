@@ -253,8 +253,9 @@ void LabelButton::PaintFocusMark() {
   pen.setStyle(Qt::DotLine);
   pen.setCosmetic(true);
   painter.setPen(pen);
-  // Inside the border a boxed button draws over its edge.
-  painter.drawRect(rect().adjusted(2, 2, -3, -3));
+  // Along the edge, or inside the border that a boxed button draws over its edge.
+  const int inset = frameShape() == QFrame::NoFrame ? 0 : 2;
+  painter.drawRect(rect().adjusted(inset, inset, -1 - inset, -1 - inset));
 }
 
 Fitting FitCaption(const QLabel& label, const QRect& room) {
