@@ -2,15 +2,13 @@
 // with example data, grabs them and writes PNG files. Run tools/make-help-pictures again whenever
 // a window changes, so that the help keeps showing today's windows.
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
-#include "store/store.h"
+#include "tools/help_callouts.h"
 #include "ui/library/form1.h"
 #include "ui/library/form2.h"
 #include "ui/shell/main_frame.h"
@@ -45,6 +43,9 @@ QImage Canvas(int twips_width, int twips_height) {
 }
 
 QPixmap Grab(QWidget* widget) {
+  // Without the focus, no focus mark or text cursor (drawn or not, as it blinks) shows: the same
+  // windows give the same pictures.
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
   Settle();
   return widget->grab();
 }
@@ -60,25 +61,20 @@ void Save(const QImage& image, const char* name) {
 
 // Draws a picture into a box, keeping its proportions, and returns where it went.
 QRectF DrawFitted(QPainter& painter, const QPixmap& picture, const QRectF& box) {
-  QSizeF size = QSizeF(picture.size()) / picture.devicePixelRatio();
-  size.scale(box.size(), Qt::KeepAspectRatio);
-  const QRectF target(box.topLeft() + QPointF((box.width() - size.width()) / 2, 0), size);
+  const QRectF target = help::Fitted(QSizeF(picture.size()) / picture.devicePixelRatio(), box);
   painter.drawPixmap(target, picture, QRectF(picture.rect()));
   painter.setPen(QColor(128, 128, 128));
   painter.drawRect(target.adjusted(0, 0, -0.5, -0.5));
   return target;
 }
 
-// A yellow call-out with an arrow from its text to a point of the picture.
-void CallOut(QPainter& painter, const QString& text, QPointF at, QPointF tip) {
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(9);
-  font.setBold(true);
-  painter.setFont(font);
-  const QRectF box = QRectF(at, QSizeF(painter.fontMetrics().horizontalAdvance(text) + 8, 13));
-  QPen pen(QColor(200, 0, 0), 1.2);
-  painter.setPen(pen);
-  const QPointF from = QPointF(tip.x() < box.left() ? box.left() : box.right(), box.center().y());
+// A yellow call-out with an arrow from its text to the control it names.
+void CallOut(QPainter& painter, const QRectF& fitted, const help::Callout& callout) {
+  painter.setFont(help::CalloutFont());
+  const QRectF box = help::CalloutBox(callout);
+  const QPointF tip = help::MapTwips(fitted, callout.tip);
+  const QPointF from = help::ArrowStart(box, tip);
+  painter.setPen(QPen(QColor(200, 0, 0), 1.2));
   painter.drawLine(from, tip);
   QPainterPath head;
   const QLineF line(tip, from);
@@ -92,31 +88,8 @@ void CallOut(QPainter& painter, const QString& text, QPointF at, QPointF tip) {
   painter.setBrush(QColor(255, 255, 170));
   painter.drawRoundedRect(box, 2, 2);
   painter.setPen(Qt::black);
-  painter.drawText(box, Qt::AlignCenter, text);
+  painter.drawText(box, Qt::AlignCenter, QString::fromUtf8(callout.text));
   painter.setBrush(Qt::NoBrush);
-}
-
-// Maps a point of a window (twips, relative to the frame) into the fitted picture.
-QPointF Map(const QRectF& fitted, QPointF frame_twips) {
-  const qreal scale = fitted.width() / Px(kFrameWidth);
-  return fitted.topLeft() + QPointF(Px(frame_twips.x()), Px(frame_twips.y())) * scale;
-}
-
-QByteArray Record(const char* title, const char* formula, const char* variables, const char* desc) {
-  const EquationRecord r = MakeRecord(title, formula, variables, desc);
-  return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
-}
-
-void WriteExampleLibrary(const QString& home) {
-  QDir().mkpath(home + "/Calvex");
-  QFile marker(home + "/Calvex/DLM.txt");
-  marker.open(QIODevice::WriteOnly);
-  QFile file(home + "/Calvex/evate.txt");
-  file.open(QIODevice::WriteOnly);
-  file.write(Record("Cone volume", "3.14 * radius ^2 * (height / 3)",
-                    "radius = radius of base\r\nheight = height of cone", "Volume of a cone"));
-  file.write(Record("Sum power", "(a + c)^n1", "a = speed\r\nc = \r\nn1 =", "A sum to a power"));
-  file.write(Record("Circle area", "3.1416 * r SQ", "r = radius", "Area of a circle"));
 }
 
 void LibraryPicture(Windows& windows) {
@@ -126,14 +99,8 @@ void LibraryPicture(Windows& windows) {
   QImage image = Canvas(6000, 3210);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF fitted = DrawFitted(painter, shot, QRectF(0, 0, 300, 214));
-  const int strip = kStripHeight;
-  CallOut(painter, "Equation titles", {306, 12}, Map(fitted, {1400, strip + 330}));
-  CallOut(painter, "Equation name", {306, 40}, Map(fitted, {5200, strip + 900}));
-  CallOut(painter, "Description", {306, 68}, Map(fitted, {6000, strip + 1560}));
-  CallOut(painter, "Equation", {306, 96}, Map(fitted, {7575, strip + 2140}));
-  CallOut(painter, "Variables data", {306, 140}, Map(fitted, {7420, strip + 3800}));
-  CallOut(painter, "Quick help", {306, 188}, Map(fitted, {8780, strip + 5300}));
+  const QRectF fitted = DrawFitted(painter, shot, help::kLibraryShot);
+  for (const help::Callout& callout : help::kLibraryCallouts) CallOut(painter, fitted, callout);
   painter.end();
   Save(image, "help_library.png");
 }
@@ -201,9 +168,8 @@ void SimplifyPictures(Windows& windows) {
   QImage image = Canvas(5250, 3375);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF fitted = DrawFitted(painter, typed, QRectF(0, 0, 350, 225));
-  CallOut(painter, "2. Click ShowSteps", {96, 8}, Map(fitted, {1200, 240}));
-  CallOut(painter, "1. Enter an equation", {140, 150}, Map(fitted, {4700, kStripHeight + 1500}));
+  const QRectF fitted = DrawFitted(painter, typed, help::kSimplifyShot);
+  for (const help::Callout& callout : help::kSimplifyCallouts) CallOut(painter, fitted, callout);
   painter.end();
   Save(image, "help_simplify.png");
 
@@ -248,7 +214,7 @@ int main(int argc, char* argv[]) {
   calvex::out_dir = QString::fromLocal8Bit(argv[1]);
   QTemporaryDir home;
   qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-  calvex::WriteExampleLibrary(home.path());
+  calvex::help::WriteExampleLibrary(home.path());
   calvex::Windows windows;
   windows.Frame().move(0, 0);
   windows.Frame().show();
