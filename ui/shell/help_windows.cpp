@@ -48,7 +48,9 @@ constexpr Control kHelp1[] = {
      "A dialog will show displaying each of the variables that were entered for the equation. ",
      kBody},
     {"Label4", Kind::Label, 360, 5400, 4800, 0,
-     "Enter your numerical data for the variable after the equal sign.", kBody},
+     "Enter your numerical data for the variable after the equal sign, or ? to find that "
+     "variable from the result you want.",
+     kBody},
     {"Label6",
      Kind::Label,
      960,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/solve.h"
 #include "ui/library/form1.h"
 #include "ui/shell/windows.h"
 #include "ui/simplify/hlib.h"
@@ -159,7 +160,9 @@ void MessBox2::KeepEqualsSign() {
 void MessBox2::NextOrDone() {
   // Any failure closes the dialog without a word; the library record is never touched.
   const bool done = RunSilently([this] {
-    if (ValuesTaken >= VariableCount) {
+    if (asking_result_) {
+      FindUnknown();
+    } else if (ValuesTaken >= VariableCount) {
       windows().Unload<MessBox2>();
     } else {
       TakeValue();
@@ -177,6 +180,15 @@ void MessBox2::TakeValue() {
   if (p - 2 < 0) throw std::out_of_range("The entry has no room for a name before its \"=\"");
   const QString name = TrimBlanks(entry.left(p - 2));
   const QString value = TrimBlanks(entry.mid(p));
+  const bool unknown = value == QStringLiteral("?") && !name.isEmpty();
+  if (unknown && !unknown_.isEmpty()) {
+    --ValuesTaken;
+    ShowMessage(
+        QStringLiteral("Only one variable can be found at a time: give %1 a value.").arg(name),
+        QStringLiteral("Calvex"));
+    return;
+  }
+  if (unknown) unknown_ = name;
   Text1(ValuesTaken - 1)->setText(entry);
 
   if (ValuesTaken < VariableCount) {
@@ -187,24 +199,75 @@ void MessBox2::TakeValue() {
   }
 
   // Every occurrence, also inside longer names and function names: the value goes in as typed.
-  if (!name.isEmpty()) {
+  if (!name.isEmpty() && !unknown) {
     QString equation = Label2->text();
     equation.replace(name, value, Qt::CaseSensitive);
     Label2->setText(equation);
   }
 
-  if (ValuesTaken == VariableCount) {
+  if (ValuesTaken == VariableCount && !unknown_.isEmpty()) {
+    AskForResult();
+  } else if (ValuesTaken == VariableCount) {
     ComputeEntered();
-    lblMessage->setText(windows().Get<Form1>().bormula->text());
-    const QString done = QStringLiteral("Done");
-    Label1->SetCaption(done);
-    Label1->setToolTip(done);
-    Label1->setAccessibleDescription(done);
-    send->show();
-    Image1->show();
-    // The entry box is gone: the focus goes to the result, where Enter is "Done".
-    Text4->setFocus();
+    ShowFinished();
   }
+}
+
+void MessBox2::AskForResult() {
+  asking_result_ = true;
+  Text2->setText(QStringLiteral("result = "));
+  Text2->setAccessibleName(QStringLiteral("Wanted result"));
+  Text2->setFocus();
+  Text2->setCursorPosition(static_cast<int>(Text2->text().size()));
+}
+
+void MessBox2::FindUnknown() {
+  const QString entry = Text2->text();
+  const QString wanted = TrimBlanks(entry.mid(entry.indexOf(QLatin1Char('=')) + 1));
+  // The equation as Compute would take it: the other values put in, function names as written.
+  const Solution found =
+      Solve(Label2->text().toStdString(), unknown_.toStdString(), wanted.toStdString());
+  const QString value = QString::fromStdString(found.value_text);
+  const QString result = QString::fromStdString(found.result_text);
+  switch (found.kind) {
+    case Solution::Kind::Exact:
+      break;
+    case Solution::Kind::Closest:
+      ShowMessage(QStringLiteral("No value of %1 gives exactly %2; %1 = %3 gives %4, the closest "
+                                 "found.")
+                      .arg(unknown_, wanted, value, result),
+                  QStringLiteral("Calvex"));
+      break;
+    case Solution::Kind::NoSolution:
+    case Solution::Kind::Error:
+      // The dialog keeps asking, so another result can be tried.
+      ShowMessage(QString::fromStdString(found.message), QStringLiteral("Calvex"));
+      return;
+  }
+  if (found.more_than_one) {
+    ShowMessage(QStringLiteral("Other values of %1 give %2 too; %1 = %3 is the one nearest 0.")
+                    .arg(unknown_, wanted, value),
+                QStringLiteral("Calvex"));
+  }
+  asking_result_ = false;
+  QString equation_with_value = Label2->text();
+  Label2->setText(equation_with_value.replace(unknown_, value, Qt::CaseSensitive));
+  Text4->setText(QStringLiteral("%1 = %2").arg(unknown_, value));
+  Text4->show();
+  Text2->hide();
+  ShowFinished();
+}
+
+void MessBox2::ShowFinished() {
+  lblMessage->setText(windows().Get<Form1>().bormula->text());
+  const QString done = QStringLiteral("Done");
+  Label1->SetCaption(done);
+  Label1->setToolTip(done);
+  Label1->setAccessibleDescription(done);
+  send->show();
+  Image1->show();
+  // The entry box is gone: the focus goes to the result, where Enter is "Done".
+  Text4->setFocus();
 }
 
 void MessBox2::ComputeEntered() {

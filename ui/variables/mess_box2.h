@@ -58,10 +58,18 @@ class MessBox2 : public CalvexWindow {
   void TakeValue();
   // Gives the entry box the name of the variable it asks for.
   void NameEntry();
+  // A value of "?" asks for that variable to be found: once the other values are in, the dialog
+  // asks for the wanted result and finds the value that gives it.
+  void AskForResult();
+  void FindUnknown();
+  // Shows the dialog's finished state: the answer in the result box, "Done" and "Simplify".
+  void ShowFinished();
   void NextOrDone();
   void HandOverToSimplify();
 
   std::vector<QLineEdit*> slots_;
+  QString unknown_;             // the variable to find, when one was given "?"
+  bool asking_result_ = false;  // the entry box asks for the wanted result
 };
 
 }  // namespace calvex

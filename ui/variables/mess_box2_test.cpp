@@ -310,6 +310,46 @@ TEST_F(MessBox2Test, KeepsAnEqualsSignInTheEntryBox) {
 }
 
 // Only a click on "Next" takes a value; Enter in the entry box does nothing.
+// A value of "?" asks for that variable to be found: the dialog then asks for the wanted result
+// and shows the value that gives it, by mouse and by keyboard alike. A failure is told and the
+// dialog asks again; a second "?" is refused.
+TEST_F(MessBox2Test, AQuestionMarkFindsThatVariable) {
+  // By mouse: the radius of a circle of area 12.5664, with a second variable given first.
+  MessBox2& box = Open("3.1416 * r ^ 2 * k", "k = factor\nr = radius");
+  Enter(box, "1");
+  Enter(box, "?");
+  ASSERT_EQ(box.Text2->text(), "result = ");
+  EXPECT_EQ(box.Label1->text(), "Next");
+  Enter(box, "12.5664");
+  ExpectFinished(box, "3.1416 * 2 ^ 2 * 1", "r = 2", "3.1416 * r ^ 2 * k");
+  // -2 gives the same area, and the user is told which one is shown.
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].first,
+            "Other values of r give 12.5664 too; r = 2 is the one nearest 0.");
+  messages_.shown.clear();
+  windows_->Unload<MessBox2>();
+  ProcessDeferred();
+
+  // By keyboard, with an equation that gives no number for any value first.
+  MessBox2& keys = Open("x / 0 + y", "x = \ny = ");
+  QTest::keyClicks(keys.Text2, "?");
+  QTest::keyClick(keys.Text2, Qt::Key_Return);
+  QTest::keyClicks(keys.Text2, "?");
+  QTest::keyClick(keys.Text2, Qt::Key_Return);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0].first, "Only one variable can be found at a time: give y a value.");
+  keys.Text2->setText("y = 2");
+  QTest::keyClick(keys.Text2, Qt::Key_Return);
+  QTest::keyClicks(keys.Text2, "5");
+  QTest::keyClick(keys.Text2, Qt::Key_Return);
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[1].first,
+            "The equation gives no number for any value of x tried (*ERR-DIV).");
+  EXPECT_TRUE(keys.Text2->isVisible()) << "the dialog asks again";
+  EXPECT_EQ(keys.Label1->text(), "Next");
+  EXPECT_TRUE(stops_.descriptions.empty());
+}
+
 // Enter takes the value as "Next" does, and on the result closes the dialog as "Done" does;
 // Escape cancels.
 TEST_F(MessBox2Test, EnterIsNextAndDoneAndEscapeCancels) {
