@@ -53,6 +53,21 @@ void SetLabelColours(QWidget* widget, QRgb text, QRgb back) {
   widget->setPalette(palette);
 }
 
+// Fills a widget's outermost logical pixel on all four sides. Qt rounds a filled rectangle's
+// edges to device pixels as it rounds the widget's own area, so at any scale (1.25 and 1.5 too)
+// each edge lands on the widget's outermost device pixels. A pen's outline does not: it is
+// centred on the edge, half of it falls outside the widget, and at fractional scales what is left
+// inside can miss every device pixel, so the top and left edges vanished.
+void FillEdges(QWidget& widget, QColor colour) {
+  QPainter painter(&widget);
+  const int width = widget.width();
+  const int height = widget.height();
+  painter.fillRect(0, 0, width, 1, colour);
+  painter.fillRect(0, height - 1, width, 1, colour);
+  painter.fillRect(0, 0, 1, height, colour);
+  painter.fillRect(width - 1, 0, 1, height, colour);
+}
+
 // A control's single black border, one logical pixel wide at any pixel density, drawn over the
 // control and following its size.
 class Border : public QWidget {
@@ -71,14 +86,7 @@ class Border : public QWidget {
     return false;
   }
 
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    const QColor black(kBlack);
-    painter.fillRect(0, 0, width(), 1, black);
-    painter.fillRect(0, height() - 1, width(), 1, black);
-    painter.fillRect(0, 0, 1, height(), black);
-    painter.fillRect(width() - 1, 0, 1, height(), black);
-  }
+  void paintEvent(QPaintEvent*) override { FillEdges(*this, QColor(kBlack)); }
 };
 
 }  // namespace
@@ -471,11 +479,7 @@ ShapeWidget::ShapeWidget(QRgb color, QWidget* parent) : QWidget(parent), color_(
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void ShapeWidget::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setPen(QColor(color_));
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
-}
+void ShapeWidget::paintEvent(QPaintEvent*) { FillEdges(*this, QColor(color_)); }
 
 // ---------------------------------------------------------------------------------------------
 
