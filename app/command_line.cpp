@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <cstdio>
 
+#include "app/library_commands.h"
+
 namespace calvex {
 
 namespace {
@@ -48,6 +50,32 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
                                 QStringLiteral("Displays this help."));
   parser.addOption(help);
   const QCommandLineOption version = parser.addVersionOption();
+  // The library and the engine from a shell; none of these opens a window or needs a display.
+  const QCommandLineOption list(
+      QStringLiteral("list"),
+      QStringLiteral("Lists the library's entries: number, name, equation."));
+  const QCommandLineOption compute(
+      QStringLiteral("compute"),
+      QStringLiteral("Computes a stored entry, given by name or number, with its variables given "
+                     "as name=value arguments."),
+      QStringLiteral("entry"));
+  const QCommandLineOption solve(
+      QStringLiteral("solve"),
+      QStringLiteral("With --compute: finds this variable's value for the result of --result."),
+      QStringLiteral("variable"));
+  const QCommandLineOption wanted(QStringLiteral("result"),
+                                  QStringLiteral("The result --solve looks for."),
+                                  QStringLiteral("number"));
+  const QCommandLineOption eval(
+      QStringLiteral("eval"),
+      QStringLiteral("Evaluates an expression as the simplify window does and prints its value."),
+      QStringLiteral("expression"));
+  const QCommandLineOption steps(QStringLiteral("steps"),
+                                 QStringLiteral("With --eval: prints every step, group = answer."));
+  parser.addOptions({list, compute, solve, wanted, eval, steps});
+  parser.addPositionalArgument(QStringLiteral("name=value"),
+                               QStringLiteral("A variable's value, for --compute."),
+                               QStringLiteral("[name=value...]"));
   for (const auto& qt : kQtOptions) {
     QCommandLineOption option(QString::fromLatin1(qt.name));
     if (qt.takes_value) option.setValueName(QStringLiteral("value"));
@@ -74,6 +102,23 @@ CommandLine ReadCommandLine(const QStringList& arguments) {
   if (parser.isSet(version)) {
     Print(stdout, QStringLiteral("calvex %1\n").arg(QLatin1String(kVersion)));
     result.exit_status = 0;
+    return result;
+  }
+  if (parser.isSet(list)) {
+    result.exit_status = ListEntries();
+    return result;
+  }
+  if (parser.isSet(compute)) {
+    const auto optional_value = [&](const QCommandLineOption& option) -> std::optional<QString> {
+      if (!parser.isSet(option)) return std::nullopt;
+      return parser.value(option);
+    };
+    result.exit_status = ComputeEntry(parser.value(compute), parser.positionalArguments(),
+                                      optional_value(solve), optional_value(wanted));
+    return result;
+  }
+  if (parser.isSet(eval)) {
+    result.exit_status = EvaluateExpression(parser.value(eval), parser.isSet(steps));
     return result;
   }
   if (!parser.positionalArguments().isEmpty()) {

@@ -4,8 +4,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace {
 
@@ -45,7 +47,7 @@ Outcome RunCalvex(const QStringList& arguments, const QStringList& extra_environ
   return outcome;
 }
 
-const QString kHelpStart = QStringLiteral("Usage: calvex [options]\n");
+const QString kHelpStart = QStringLiteral("Usage: calvex [options] [name=value...]\n");
 const QString kTryHelp = QStringLiteral("Try 'calvex --help'.\n");
 
 // Help and version print and end at once, with or without a display; a wrong argument says what
@@ -138,6 +140,79 @@ TEST(CommandLineTest, HelpListsTheOptions) {
     EXPECT_FALSE(outcome.out.contains(QLatin1String(absent))) << outcome.out.toStdString();
   }
   EXPECT_TRUE(outcome.out.endsWith(QLatin1Char('\n')));
+}
+
+// A library record's 212 bytes: four blank-padded fields and two zero bytes.
+QByteArray Record(const char* title, const char* formula, const char* variables,
+                  const char* description) {
+  QByteArray record;
+  for (const auto& [text, width] : {std::pair{title, 50}, std::pair{formula, 50},
+                                    std::pair{variables, 80}, std::pair{description, 30}}) {
+    record += QByteArray(text).leftJustified(width, ' ', true);
+  }
+  return record + QByteArray(2, '\0');
+}
+
+// The library and the engine from a shell, on a fixture library, with no display: the texts the
+// windows show on standard output, errors on standard error with status 1, and the library file
+// left byte for byte as it was.
+TEST(CommandLineTest, UsesTheLibraryFromAShell) {
+  QTemporaryDir home;
+  ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Calvex")));
+  const QByteArray library = Record("Circle area", "3.1416 * r ^ 2", "r = radius", "pi r r") +
+                             QByteArray(212, '\0') +
+                             Record("Mean", "(a + b) / 2", "a = first\r\nb = second", "");
+  QFile file(home.filePath(QStringLiteral("Calvex/evate.txt")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(library);
+  file.close();
+  const struct {
+    const char* name;
+    QStringList arguments;
+    int status;
+    QString out;
+    QString err;
+  } cases[] = {
+      {"list", {"--list"}, 0, "1\tCircle area\t3.1416 * r ^ 2\n3\tMean\t(a + b) / 2\n", ""},
+      {"compute by name", {"--compute", "Circle area", "r=2"}, 0, "12.5664\n", ""},
+      {"compute by number", {"--compute", "3", "b = 4", "a=2"}, 0, "3\n", ""},
+      {"a missing variable",
+       {"--compute", "3", "a=2"},
+       1,
+       "",
+       "calvex: no value for the variable b\n"},
+      {"no such entry",
+       {"--compute", "2", "a=1"},
+       1,
+       "",
+       "calvex: no entry \"2\" in the library\n"},
+      {"an error result", {"--compute", "3", "a=1/0", "b=1"}, 1, "", "calvex: *ERR-DIV\n"},
+      {"solve", {"--compute", "1", "--solve", "r", "--result", "12.5664"}, 0, "r = 2\n", ""},
+      {"solve without a solution",
+       {"--compute", "3", "b=1", "--solve", "a", "--result", "1E+20"},
+       1,
+       "",
+       "calvex: No value of a from -1E+15 to 1E+15 gives 1E+20: the results never reach it.\n"},
+      {"eval", {"--eval", "(1+1)*3"}, 0, "6\n", ""},
+      {"eval with steps", {"--eval", "(1+1)*3", "--steps"}, 0, "(1+1) = 2\n(2*3) = 6\n", ""},
+      {"eval of an error", {"--eval", "5/0"}, 1, "", "calvex: no value: *ERR-DIV\n"},
+      {"eval of an unknown character",
+       {"--eval", "2;3"},
+       1,
+       "",
+       "Error Code: Invalid: Memory Error 102-070A\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = RunCalvex(c.arguments, {}, home.path());
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out.toStdString(), c.out.toStdString());
+    EXPECT_EQ(outcome.err.toStdString(), c.err.toStdString());
+  }
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), library) << "the library was written";
+  EXPECT_EQ(QDir(home.filePath(QStringLiteral("Calvex"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("evate.txt")});
 }
 
 }  // namespace
