@@ -52,15 +52,6 @@ std::vector<EquationRecord> ReadLibrary() {
   return records;
 }
 
-// Trims blanks only, as the dialog does: other white space belongs to the text.
-QString TrimBlanks(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text[first] == QLatin1Char(' ')) ++first;
-  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
-  return text.mid(first, last - first);
-}
-
 }  // namespace
 
 int ListEntries() {

@@ -170,6 +170,14 @@ void FitField(std::span<char> field, const QString& text) {
   }
 }
 
+QString TrimBlanks(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first] == QLatin1Char(' ')) ++first;
+  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
+  return text.mid(first, last - first);
+}
+
 QString FieldText(std::span<const char> field) {
   const auto end = std::find(field.begin(), field.end(), '\0');
   const auto first = std::find_if(field.begin(), end, [](char c) { return c != ' '; });

@@ -75,6 +75,8 @@ static_assert(sizeof(EquationRecord) == kRecordSize);
 QString UnstorableCharacters(const QString& text);
 // Stores text in a field: cut to its width or padded on the right with blanks.
 void FitField(std::span<char> field, const QString& text);
+// Trims blanks only, at both ends: other white space belongs to what the user typed.
+QString TrimBlanks(const QString& text);
 // Reads a field: the characters up to the first zero byte, blanks trimmed at both ends.
 QString FieldText(std::span<const char> field);
 // Builds a record from its four texts with FitField; Reserved stays two zero bytes.

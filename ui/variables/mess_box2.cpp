@@ -44,15 +44,6 @@ constexpr Control kMessBox2[] = {
     {"Image1", Kind::Image, 900, 2000, 165, 225, "hand", {}, "", nullptr, false},
 };
 
-// Trims blanks only: other white space belongs to what the user typed.
-QString TrimBlanks(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text[first] == QLatin1Char(' ')) ++first;
-  while (last > first && text[last - 1] == QLatin1Char(' ')) --last;
-  return text.mid(first, last - first);
-}
-
 }  // namespace
 
 QStringList DisplayedLines(QPlainTextEdit& box) {
