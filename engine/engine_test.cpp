@@ -437,6 +437,60 @@ TEST(Evaluate, MatchesRescanningTheWholeText) {
   EXPECT_GT(results, 12000);  // the comparison covers plenty of successful evaluations
 }
 
+// The function letters' passes come after those of "^ / *", so each letter reduces whole chains:
+// a function consumes the chain before it, sign and all, and takes the chain after it; a root or
+// square takes the chain before it and ends the term, and at the end of a group leaves the empty
+// end slot. Every such text, and its neighbours that fail or mix letters, evaluates and leaves its
+// state exactly as rescanning does.
+struct LetterCase {
+  const char* name;
+  const char* expr;
+};
+constexpr LetterCase kLetterCases[] = {
+    {"function of a number", "1S30"},
+    {"function drops the sign before it", "2-1S30"},
+    {"function consumes a product before it", "2*1S30"},
+    {"function takes the product after it", "1S30*2"},
+    {"function takes a power after it", "1C3^2+1"},
+    {"function of a group", "2+1G(40+5)"},
+    {"function in a nested group", "(1+(1P.5)*2)"},
+    {"function outside its domain", "1N2+1"},
+    {"two functions in one term", "1S1C30"},
+    {"root of a product", "2*8R"},
+    {"root then a new term without a sign", "9R1"},
+    {"root then signs", "9R--4"},
+    {"root at the end of a group", "(9R)+1"},
+    {"root at the end of the text", "1+9R"},
+    {"square at the end of the text", "1.5Q"},
+    {"square of a negative number", "3-1.5Q"},
+    {"square of a long product", "123456.789*3Q"},
+    {"root of a negative number", "1-9R"},
+    {"root then an operator", "9R*2"},
+    {"root then an empty group", "9R()"},
+    {"root then a group", "9R(2+3)"},
+    {"root then a sign and the end", "9R-"},
+    {"root before a function", "9R1S30"},
+    {"function before a root in one term", "1S9R"},
+    {"square of a function", "1S30Q"},
+    {"letter after an operator", "2*S30"},
+    {"letter at the start", "S30"},
+    {"roots filling the token list",
+     "4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R"
+     "4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R4R"},
+};
+
+TEST(Evaluate, FunctionLettersMatchRescanning) {
+  for (const auto& c : kLetterCases) {
+    SCOPED_TRACE(c.name);
+    Engine fast;
+    Engine literal;
+    ExpectSameEvaluation(fast, literal, c.expr);
+    // Once more on the same engines, after a text that leaves other state behind.
+    ExpectSameEvaluation(fast, literal, "(1+2)*3");
+    ExpectSameEvaluation(fast, literal, c.expr);
+  }
+}
+
 // Every slot of the token list, free ones included.
 std::string AllTokens(const Engine& engine) {
   std::string list;
