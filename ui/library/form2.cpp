@@ -241,17 +241,18 @@ QString Form2::StorageRefusal(const EquationRecord& record) const {
   if (!IsEntry(record))
     return QStringLiteral("Give the equation a name, then click Continue again.");
   struct Field {
-    const char* what;
+    const char* what;  // the field, with its verb
     QString text;
     std::size_t width;
     bool kept;
   };
   const Field fields[] = {
-      {"name", Text1->text(), record.Title.size(), kept(&EquationRecord::Title)},
-      {"equation", Text2->text(), record.Formula.size(), kept(&EquationRecord::Formula)},
-      {"variable lines", VariableLinesForStorage(BoxLines(*Text3)), record.Variables.size(),
+      {"name is", Text1->text(), record.Title.size(), kept(&EquationRecord::Title)},
+      {"equation is", Text2->text(), record.Formula.size(), kept(&EquationRecord::Formula)},
+      {"variable lines are", VariableLinesForStorage(BoxLines(*Text3)), record.Variables.size(),
        kept(&EquationRecord::Variables)},
-      {"description", Text6->text(), record.Description.size(), kept(&EquationRecord::Description)},
+      {"description is", Text6->text(), record.Description.size(),
+       kept(&EquationRecord::Description)},
   };
   QString unstorable;
   for (const Field& field : fields) {
@@ -260,7 +261,8 @@ QString Form2::StorageRefusal(const EquationRecord& record) const {
   unstorable = UnstorableCharacters(unstorable);
   if (!unstorable.isEmpty()) {
     QStringList shown;
-    for (QChar c : unstorable) shown << QString(c);
+    // Whole characters, also those beyond the first 65,536 that take two UTF-16 units.
+    for (const char32_t c : unstorable.toUcs4()) shown << QString::fromUcs4(&c, 1);
     return QStringLiteral(
                "The library cannot store these characters: %1\n"
                "Replace them, then click Continue again.")
@@ -270,8 +272,8 @@ QString Form2::StorageRefusal(const EquationRecord& record) const {
     if (field.kept || static_cast<std::size_t>(field.text.size()) <= field.width) continue;
     // A line break of the variable lines is stored as CR LF and counts two.
     return QStringLiteral(
-               "The %1 is longer than the %2 characters the library keeps for it.\n"
-               "Shorten it, then click Continue again.")
+               "The %1 longer than the %2 characters the library keeps.\n"
+               "Shorten the text, then click Continue again.")
         .arg(QLatin1String(field.what))
         .arg(field.width);
   }

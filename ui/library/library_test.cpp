@@ -459,22 +459,22 @@ TEST_F(LibraryTest, TextsThatCannotBeStoredAsShownAreRefused) {
     QString title, equation, variables, description;
     QString told;
   };
-  const QString again = "\nShorten it, then click Continue again.";
+  const QString again = "\nShorten the text, then click Continue again.";
   const Case cases[] = {
       {"no name", "", "1+1", "", "", "Give the equation a name, then click Continue again."},
       {"a name of blanks", "   ", "1+1", "", "",
        "Give the equation a name, then click Continue again."},
-      {"characters Windows-1252 has not", "Ω area", "r→2", "r = ", "π r² → Ω",
-       "The library cannot store these characters: Ω → π\nReplace them, then click Continue "
+      {"characters Windows-1252 has not", "Ω area", "r→2", "r = ", "π r² → Ω 😀",
+       "The library cannot store these characters: Ω → π 😀\nReplace them, then click Continue "
        "again."},
       {"a long name", QString(51, 'n'), "1+1", "", "",
-       "The name is longer than the 50 characters the library keeps for it." + again},
+       "The name is longer than the 50 characters the library keeps." + again},
       {"a long equation", "E", QString(51, '1'), "", "",
-       "The equation is longer than the 50 characters the library keeps for it." + again},
+       "The equation is longer than the 50 characters the library keeps." + again},
       {"long variable lines", "V", "a", QString(39, 'a') + "\n" + QString(40, 'b'), "",
-       "The variable lines is longer than the 80 characters the library keeps for it." + again},
+       "The variable lines are longer than the 80 characters the library keeps." + again},
       {"a long description", "D", "1", "", QString(31, 'd'),
-       "The description is longer than the 30 characters the library keeps for it." + again},
+       "The description is longer than the 30 characters the library keeps." + again},
   };
   const QByteArray before = Library({"A"});
   for (const Case& c : cases) {
