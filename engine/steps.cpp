@@ -6,6 +6,15 @@ namespace calvex {
 
 std::vector<GroupStep> GroupSteps(Engine& engine, std::string_view text, std::size_t max_steps,
                                   std::string* rest) {
+  return GroupSteps(
+      text, max_steps,
+      [&engine](const std::string& group) { return StrictNumber(engine.EncodeAndEvaluate(group)); },
+      rest);
+}
+
+std::vector<GroupStep> GroupSteps(std::string_view text, std::size_t max_steps,
+                                  const std::function<double(const std::string& group)>& value_of,
+                                  std::string* rest) {
   std::vector<GroupStep> steps;
   std::string work = "(" + std::string(text) + ")";
   while (steps.size() < max_steps) {
@@ -16,7 +25,7 @@ std::vector<GroupStep> GroupSteps(Engine& engine, std::string_view text, std::si
     const std::string group = work.substr(open, close - open + 1);
     double value = 0;
     try {
-      value = StrictNumber(engine.EncodeAndEvaluate(group));
+      value = value_of(group);
     } catch (...) {
       break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,11 @@ struct GroupStep {
 // it are kept. The engine's message box tells of a character outside its alphabet. `rest`, when
 // given, gets the text as the steps left it: without brackets once the whole text is evaluated.
 std::vector<GroupStep> GroupSteps(Engine& engine, std::string_view text, std::size_t max_steps,
+                                  std::string* rest = nullptr);
+// The same with the value of each group given by value_of, which throws for a group without a
+// numeric answer; the windows evaluate through their own step procedure.
+std::vector<GroupStep> GroupSteps(std::string_view text, std::size_t max_steps,
+                                  const std::function<double(const std::string& group)>& value_of,
                                   std::string* rest = nullptr);
 
 }  // namespace calvex

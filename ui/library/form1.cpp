@@ -1,5 +1,7 @@
 #include "ui/library/form1.h"
 
+#include <QTextDocument>
+
 #include "engine/engine.h"
 #include "store/store.h"
 #include "ui/library/form2.h"
@@ -82,16 +84,18 @@ QString VariableLinesForStorage(const QString& shown) {
   return stored.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
 }
 
-QString BoxLines(const QPlainTextEdit& box) {
-  QString lines = box.document()->toRawText();
+QString BoxLines(const QPlainTextEdit& box) { return DocumentLines(*box.document()); }
+
+QString DocumentLines(const QTextDocument& document) {
+  QString lines = document.toRawText();
   return lines.replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
       .replace(QChar::LineSeparator, QLatin1Char('\n'));
 }
 
 QString VariableLinesAsShown(const QString& stored) {
-  QPlainTextEdit box;
-  box.setPlainText(VariableLinesForDisplay(stored));
-  return BoxLines(box);
+  QTextDocument document;
+  document.setPlainText(VariableLinesForDisplay(stored));
+  return DocumentLines(document);
 }
 
 Form1::Form1(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form1") {

@@ -66,6 +66,7 @@ QString VariableLinesForStorage(const QString& shown);
 // The lines of a text box separated by "\n", every character as it stands (toPlainText would turn
 // no-break spaces into blanks).
 QString BoxLines(const QPlainTextEdit& box);
+QString DocumentLines(const QTextDocument& document);
 // The lines a text box shows for stored variable lines, as BoxLines reads them back.
 QString VariableLinesAsShown(const QString& stored);
 

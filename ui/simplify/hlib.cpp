@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/steps.h"
 #include "ui/shell/help_windows.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/windows.h"
@@ -138,23 +139,16 @@ void Hlib::ShowSteps() {
 }
 
 void Hlib::RunSteps(const QString& typed) {
-  // The outer brackets make the whole expression the last group, so the last row is its value.
-  Text1->setText(QLatin1Char('(') + typed + QLatin1Char(')'));
-  for (int i = 0; i < kRows; ++i) {
-    QString text = Text1->text();
-    const qsizetype close = text.indexOf(QLatin1Char(')'));
-    if (close < 0) return;
-    const qsizetype open = text.lastIndexOf(QLatin1Char('('), close);
-    if (open < 0) return;
-    StepGroup = text.mid(open, close - open + 1);
-    EvaluateStep();
-    const QString answer = QString::fromStdString(PlainNumberText(StepValue));
-    lblAnswer[i]->SetCaption(answer);
-    // Equal groups are all replaced at once, so they cost a single step. The answer goes back in
-    // all its digits: the exponent form it may be shown in is not the engine's to read.
-    Text1->setText(
-        text.replace(StepGroup, QString::fromStdString(PositionalNumberText(StepValue))));
-    lblFormula[i]->SetCaption(StepGroup);
+  // The steps end at the first group without a numeric answer, keeping the rows before it.
+  const std::vector<GroupStep> steps =
+      GroupSteps(typed.toStdString(), kRows, [this](const std::string& group) {
+        StepGroup = QString::fromStdString(group);
+        EvaluateStep();
+        return StepValue;
+      });
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    lblAnswer[i]->SetCaption(QString::fromStdString(steps[i].answer));
+    lblFormula[i]->SetCaption(QString::fromStdString(steps[i].group));
     for (QLabel* control : {lblStep[i], static_cast<QLabel*>(lblFormula[i]), Label1[i],
                             static_cast<QLabel*>(lblAnswer[i])}) {
       control->show();

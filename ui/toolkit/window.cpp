@@ -50,7 +50,9 @@ void CalvexWindow::PressOnEscape(LabelButton* button) { OnEscape(Pressing(button
 
 void CalvexWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (first_focus_) first_focus_->setFocus(Qt::TabFocusReason);
+  // Not as by Tab: a text box given the focus by Tab selects its text, and the first key would
+  // replace a prompt such as "r = ".
+  if (first_focus_) first_focus_->setFocus(Qt::OtherFocusReason);
 }
 
 void CalvexWindow::keyPressEvent(QKeyEvent* event) {

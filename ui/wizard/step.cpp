@@ -134,6 +134,9 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
   });
   FilterKeys(Text1, [this](char32_t key) { return FilterKey(key); });
   Text1->setAccessibleName(QStringLiteral("Step"));
+  // Typing always goes to the field, however the wizard came up: at start, after Clear, from the
+  // frame's strip, or back from the message box.
+  FocusFirst(Text1);
   Text2->setAccessibleName(QStringLiteral("Result"));
   connect(lblNext, &LabelButton::clicked, this, [this] { RunOrStop([this] { Submit(true); }); });
   connect(Timer1, &QTimer::timeout, this, [this] { RunOrStop([this] { SlideCaption(); }); });
@@ -150,13 +153,6 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
 }
 
 void Step::Load() { PlaceOnTop(); }
-
-void Step::showEvent(QShowEvent* event) {
-  CalvexWindow::showEvent(event);
-  // Typing always goes to the field, however the wizard came up: at start, after Clear, from the
-  // frame's strip, or back from the message box.
-  Text1->setFocus();
-}
 
 void Step::Resized() { FollowFrameWidth(lblTop, Label8, kCloseFromRight); }
 

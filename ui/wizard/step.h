@@ -47,9 +47,6 @@ class Step : public CalvexWindow {
   QLineEdit* Text2 = nullptr;        // the result box
   int StepCount = 0;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-
  private:
   char32_t FilterKey(char32_t key);
   void ShowBracketMessage();
