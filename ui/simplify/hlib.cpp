@@ -1,5 +1,7 @@
 #include "ui/simplify/hlib.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "engine/engine.h"
@@ -139,16 +141,34 @@ void Hlib::ShowSteps() {
 }
 
 void Hlib::RunSteps(const QString& typed) {
-  // The steps end at the first group without a numeric answer, keeping the rows before it.
-  const std::vector<GroupStep> steps =
-      GroupSteps(typed.toStdString(), kRows, [this](const std::string& group) {
+  // Every step is worked out, not only those the rows show: an expression that needs more keeps
+  // its value in view on the last row. The steps end at the first group without a numeric
+  // answer, keeping the rows before it.
+  std::string rest;
+  const std::vector<GroupStep> steps = GroupSteps(
+      typed.toStdString(), std::numeric_limits<std::size_t>::max(),
+      [this](const std::string& group) {
         StepGroup = QString::fromStdString(group);
         EvaluateStep();
         return StepValue;
-      });
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    lblAnswer[i]->SetCaption(QString::fromStdString(steps[i].answer));
-    lblFormula[i]->SetCaption(QString::fromStdString(steps[i].group));
+      },
+      &rest);
+  // The steps reached the value of the whole text when no group is left in it.
+  const bool summed_up = steps.size() > kRows && rest.find(')') == std::string::npos;
+  const std::size_t shown = std::min<std::size_t>(steps.size(), kRows);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const bool last = i + 1 == kRows;
+    if (last && summed_up) {
+      // The last row gives the value and tells how many steps lead to it unseen.
+      lblStep[i]->setText(QStringLiteral("Result"));
+      lblFormula[i]->SetCaption(
+          QStringLiteral("%1 steps not shown").arg(steps.size() - (kRows - 1)));
+      lblAnswer[i]->SetCaption(QString::fromStdString(steps.back().answer));
+    } else {
+      lblStep[i]->setText(QStringLiteral("Step%1").arg(i + 1));
+      lblAnswer[i]->SetCaption(QString::fromStdString(steps[i].answer));
+      lblFormula[i]->SetCaption(QString::fromStdString(steps[i].group));
+    }
     for (QLabel* control : {lblStep[i], static_cast<QLabel*>(lblFormula[i]), Label1[i],
                             static_cast<QLabel*>(lblAnswer[i])}) {
       control->show();

@@ -58,7 +58,10 @@ class HlibTest : public WindowTest {
       EXPECT_EQ(equals->isVisible(), shown) << i;
       EXPECT_EQ(answer->isVisible(), shown) << i;
       if (!shown) continue;
-      EXPECT_EQ(step->text(), QStringLiteral("Step%1").arg(i + 1));
+      // The last row of an expression that needs more steps than rows gives its value.
+      const bool result = i + 1 == Hlib::kRows && formula->text().endsWith(" steps not shown");
+      EXPECT_EQ(step->text(),
+                result ? QStringLiteral("Result") : QStringLiteral("Step%1").arg(i + 1));
       EXPECT_EQ(equals->text(), "=");
       rows.emplace_back(formula->text(), answer->text());
     }
@@ -86,7 +89,6 @@ TEST_F(HlibTest, ShowsTheStepsOfTheWorkedCases) {
       {"1/2", "1/2", {{"(1/2)", "0.5"}}},
       {"{Image9}30", "(SIN(30))", {{"(30)", "30"}, {"(SIN30)", "0.5"}, {"(0.5)", "0.5"}}},
       {"9{Image7}", "9R ", {{"(9R )", "3"}}},
-      {"(((((((1)))))))", "(((((((1)))))))", Repeat({"(1)", "1"}, 6)},
       // An answer shown with an exponent goes back in all its digits, which the engine reads.
       {"(100000000000000000000)/1000000",
        "(100000000000000000000)/1000000",
@@ -111,6 +113,52 @@ TEST_F(HlibTest, ShowsTheStepsOfTheWorkedCases) {
   }
   EXPECT_TRUE(messages_.shown.empty());
   EXPECT_TRUE(stops_.descriptions.empty());
+}
+
+// An expression that needs more steps than the six rows keeps its value in view: the last row
+// says how many steps it leaves out and gives the value of the whole expression. Six steps or
+// fewer show as ever, and a later run shows its sixth step on the last row again; steps that end
+// at a failure beyond the sixth show six rows as any failure does.
+TEST_F(HlibTest, MoreStepsThanRowsEndWithTheValue) {
+  struct Case {
+    const char* name;
+    QString typed;
+    std::vector<Row> rows;
+  };
+  const auto five_then = [](Row row, Row last) {
+    std::vector<Row> rows = Repeat(row, 5);
+    rows.push_back(std::move(last));
+    return rows;
+  };
+  const Case cases[] = {
+      {"eight steps", "(((((((1)))))))", five_then({"(1)", "1"}, {"3 steps not shown", "1"})},
+      {"seven steps",
+       "1+(2+(3+(4+(5+(6+(7+8))))))",
+       {{"(7+8)", "15"},
+        {"(6+15)", "21"},
+        {"(5+21)", "26"},
+        {"(4+26)", "30"},
+        {"(3+30)", "33"},
+        {"2 steps not shown", "36"}}},
+      {"six steps",
+       "(1+(2+(3+(4+(5+6)))))",
+       {{"(5+6)", "11"},
+        {"(4+11)", "15"},
+        {"(3+15)", "18"},
+        {"(2+18)", "20"},
+        {"(1+20)", "21"},
+        {"(21)", "21"}}},
+      {"a failure after the sixth step", "(((((((1)))))))/0", Repeat({"(1)", "1"}, 6)},
+  };
+  Hlib& hlib = Fresh();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hlib.Text1->setText(c.typed);
+    Click(hlib.newer);
+    EXPECT_EQ(VisibleRows(hlib), c.rows);
+    EXPECT_EQ(hlib.Text1->text(), c.typed);
+  }
+  EXPECT_TRUE(messages_.shown.empty());
 }
 
 // A pasted expression of any length is kept whole and its steps are shown: the field takes what
