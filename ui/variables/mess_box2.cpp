@@ -1,11 +1,6 @@
 #include "ui/variables/mess_box2.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QCoreApplication>
 #include <QPlainTextEdit>
-#include <QResizeEvent>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <stdexcept>
 #include <string>
 
@@ -46,32 +41,8 @@ constexpr Control kMessBox2[] = {
 
 }  // namespace
 
-QStringList DisplayedLines(QPlainTextEdit& box) {
-  // A style sheet decides the frame, and with it the width left for the text.
-  box.ensurePolished();
-  // A box not shown since it got its size has not laid its text out at that width yet. It does so
-  // on the resizes it is still owed, its own (which sizes its viewport) and then its viewport's,
-  // delivered here as they would be when it is shown.
-  for (QWidget* widget : {static_cast<QWidget*>(&box), box.viewport()}) {
-    if (!widget->testAttribute(Qt::WA_PendingResizeEvent)) continue;
-    QResizeEvent resize(widget->size(), QSize());
-    QCoreApplication::sendEvent(widget, &resize);
-    widget->setAttribute(Qt::WA_PendingResizeEvent, false);
-  }
-  QTextDocument& document = *box.document();
-  QAbstractTextDocumentLayout& layout = *document.documentLayout();
-
-  QStringList lines;
-  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-    layout.blockBoundingRect(block);  // lays the block out when it is not laid out yet
-    const QTextLayout& text_layout = *block.layout();
-    for (int i = 0; i < text_layout.lineCount(); ++i) {
-      const QTextLine line = text_layout.lineAt(i);
-      lines << block.text().mid(line.textStart(), line.textLength());
-    }
-  }
-  if (lines.isEmpty()) lines << QString();
-  return lines;
+QStringList VariableLines(const QPlainTextEdit& box) {
+  return BoxLines(box).split(QLatin1Char('\n'), Qt::KeepEmptyParts);
 }
 
 MessBox2::MessBox2(Windows& windows)
@@ -118,7 +89,7 @@ void MessBox2::AddSlot() {
 
 void MessBox2::Load() {
   Form1& library = windows().Get<Form1>();
-  const QStringList lines = DisplayedLines(*library.ident1);
+  const QStringList lines = VariableLines(*library.ident1);
   VariableCount = static_cast<int>(lines.size());
   ValuesTaken = 0;
   FormulaText = library.bormula->text();

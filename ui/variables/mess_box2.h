@@ -12,10 +12,9 @@ class QPlainTextEdit;
 
 namespace calvex {
 
-// The lines a word-wrapping text box displays: each line break starts a line, and a line too long
-// for the box's width goes on as one more line per wrap, as the box lays it out. An empty box
-// shows one empty line. The box need not be shown: its layout is brought to its own width first.
-QStringList DisplayedLines(QPlainTextEdit& box);
+// The variable lines a text box holds, one per line break however the box wraps them on screen:
+// a long line is one variable, not a second one without a name. An empty box holds one empty line.
+QStringList VariableLines(const QPlainTextEdit& box);
 
 // The variable-entry dialog: asks for a value for each variable line of the library window's
 // equation in turn, puts the values into the equation text and shows the engine's answer.

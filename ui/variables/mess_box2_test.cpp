@@ -369,23 +369,24 @@ TEST_F(MessBox2Test, EnterIsNextAndDoneAndEscapeCancels) {
   EXPECT_FALSE(windows_->IsLoaded<MessBox2>());
 }
 
-// The variable lines are the lines the library's box displays: a line too long for its width
-// goes on as lines of its own, with no "=" and so no name.
-TEST_F(MessBox2Test, AsksForEveryDisplayedLineOfAWrappedVariable) {
-  const QString variables = "r = radius of the round base of it\nh = height";
+// One prompt per stored variable line, however long: the library's box may wrap a long line on
+// screen, but its second part is no variable of its own (the command line reads them alike).
+TEST_F(MessBox2Test, AsksOncePerVariableLineHoweverLong) {
+  const QString variables = "r = radius of the round base of it, the cone's widest\nh = height";
   MessBox2& box = Open("r*h", variables);
-  ASSERT_EQ(box.VariableCount, 3);
-  const QStringList prompts = {"r = ", " =", "h = "};
-  const QStringList values = {"2", "9", "3"};
-  for (int i = 0; i < 3; ++i) {
+  ASSERT_EQ(box.VariableCount, 2);
+  const QStringList prompts = {"r = ", "h = "};
+  const QStringList values = {"2", "3"};
+  for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(box.Text2->text(), prompts[i]);
     Enter(box, values[i]);
   }
   ExpectFinished(box, "2*3", "6", "r*h");
 }
 
-// The box is laid out at its own width whether or not it was ever shown.
-TEST(DisplayedLines, FollowTheBoxsWidthShownOrNot) {
+// The lines are those the box's line breaks make, whatever its width and whether or not it was
+// ever shown.
+TEST(VariableLines, AreTheLinesBetweenLineBreaks) {
   constexpr Look kVariablesLook{"Courier New", 12, true, false, kBlack, kWhite, kLeft, false};
   constexpr Control kBox{"ident1", Kind::MultiText, 0, 0, 3375, 1815, "", kVariablesLook};
   struct Case {
@@ -397,9 +398,10 @@ TEST(DisplayedLines, FollowTheBoxsWidthShownOrNot) {
       {"empty", "", {""}},
       {"short lines", "a = \nb = speed", {"a = ", "b = speed"}},
       {"an empty line in between", "a = \n\nb = ", {"a = ", "", "b = "}},
-      {"a wrapped line",
+      {"a line wider than the box",
        "r = radius of the round base of it",
-       {"r = radius of the round ", "base of it"}},
+       {"r = radius of the round base of it"}},
+      {"no-break spaces kept", QString("a =\u00a0speed"), {QString("a =\u00a0speed")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,9 +412,8 @@ TEST(DisplayedLines, FollowTheBoxsWidthShownOrNot) {
     auto* shown_box = static_cast<QPlainTextEdit*>(BuildControl(&shown, kBox));
     shown_box->setPlainText(c.text);
     shown.show();
-    EXPECT_EQ(DisplayedLines(*hidden_box), c.lines);
-    EXPECT_EQ(DisplayedLines(*shown_box), c.lines);
-    EXPECT_FALSE(never_shown.isVisible());
+    EXPECT_EQ(VariableLines(*hidden_box), c.lines);
+    EXPECT_EQ(VariableLines(*shown_box), c.lines);
   }
 }
 
