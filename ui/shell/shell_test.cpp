@@ -539,50 +539,50 @@ QStringList AllNamesIn(const QString& folder) {
                                 QDir::NoDotAndDotDot);
 }
 
-// The lock lies in the session's private runtime folder; without a usable one, in the data folder
-// itself, which a first run has not made yet.
-TEST(SingleInstanceTest, TheLockLiesInTheRuntimeFolderElseInTheDataFolder) {
+// The lock lies in the data folder itself, which a first run has not made yet, whatever the
+// environment says of a runtime folder: a copy started with XDG_RUNTIME_DIR and one started
+// without it (su, cron, some ssh sessions) meet the same lock.
+TEST(SingleInstanceTest, OneLockPerDataFolderWhateverTheEnvironment) {
   QTemporaryDir root;
   const QString runtime = root.path() + "/runtime";
   ASSERT_TRUE(MakeOwnerOnlyFolder(runtime));
-  const QString open_to_all = root.path() + "/open";
-  ASSERT_TRUE(QDir().mkpath(open_to_all));
-  ASSERT_TRUE(QFile::setPermissions(open_to_all, QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner | QFile::ReadOther |
-                                                     QFile::WriteOther | QFile::ExeOther));
   struct Case {
     const char* name;
     std::optional<QByteArray> runtime;
-    bool in_runtime;
   };
   const Case kCases[] = {
-      {"private runtime folder", runtime.toLocal8Bit(), true},
-      {"unset", std::nullopt, false},
-      {"empty", "", false},
-      {"relative", "runtime", false},
-      {"missing", (root.path() + "/missing").toLocal8Bit(), false},
-      {"open to others", open_to_all.toLocal8Bit(), false},
+      {"private runtime folder", runtime.toLocal8Bit()},
+      {"unset", std::nullopt},
+      {"empty", ""},
+      {"relative", "runtime"},
+      {"missing", (root.path() + "/missing").toLocal8Bit()},
   };
   int round = 0;
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const ScopedRuntimeFolder runtime_folder(c.runtime);
-    const QString data_folder = root.path() + QString("/home%1/Calvex").arg(++round);
-    SingleInstance first(data_folder);
-    EXPECT_EQ(QFileInfo(first.LockPath()).absolutePath(), c.in_runtime ? runtime : data_folder);
-    ASSERT_EQ(first.Acquire(), SingleInstance::Outcome::Acquired) << first.Failure().toStdString();
-    EXPECT_TRUE(QFileInfo(first.LockPath()).isFile());
-    SingleInstance second(data_folder);
-    EXPECT_EQ(second.Acquire(), SingleInstance::Outcome::AnotherRuns);
+  for (const Case& first_env : kCases) {
+    for (const Case& second_env : kCases) {
+      SCOPED_TRACE(std::string(first_env.name) + ", then " + second_env.name);
+      const QString data_folder = root.path() + QString("/home%1/Calvex").arg(++round);
+      std::optional<SingleInstance> first;
+      {
+        const ScopedRuntimeFolder runtime_folder(first_env.runtime);
+        first.emplace(data_folder);
+      }
+      EXPECT_EQ(first->LockPath(), data_folder + "/.calvex.lock");
+      ASSERT_EQ(first->Acquire(), SingleInstance::Outcome::Acquired)
+          << first->Failure().toStdString();
+      EXPECT_TRUE(QFileInfo(first->LockPath()).isFile());
+      const ScopedRuntimeFolder runtime_folder(second_env.runtime);
+      SingleInstance second(data_folder);
+      EXPECT_EQ(second.Acquire(), SingleInstance::Outcome::AnotherRuns);
+    }
   }
+  EXPECT_EQ(AllNamesIn(runtime), QStringList()) << "nothing is left in the runtime folder";
 }
 
 // Whatever stands at the lock's name, if it is not another copy's lock the user is told why, so
 // that the program neither ends silently nor runs unguarded.
 TEST(SingleInstanceTest, ALockThatCannotBeUsedIsAFailureWithItsCause) {
   QTemporaryDir root;
-  const ScopedRuntimeFolder runtime(root.path().toLocal8Bit());
-  ASSERT_TRUE(MakeOwnerOnlyFolder(root.path()));
   struct Case {
     const char* name;
     std::function<bool(const QString&)> block;  // puts something at the lock's name
@@ -612,6 +612,7 @@ TEST(SingleInstanceTest, ALockThatCannotBeUsedIsAFailureWithItsCause) {
     SCOPED_TRACE(c.name);
     if (QByteArray(c.name) == "a file of another user" && ::geteuid() != 0) continue;
     SingleInstance instance(root.path() + QString("/home%1/Calvex").arg(++round));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(instance.LockPath()).absolutePath()));
     ASSERT_TRUE(c.block(instance.LockPath()));
     EXPECT_EQ(instance.Acquire(), SingleInstance::Outcome::Failed);
     EXPECT_EQ(
@@ -622,7 +623,7 @@ TEST(SingleInstanceTest, ALockThatCannotBeUsedIsAFailureWithItsCause) {
 
 // Copies exclude each other whenever their data folders are the same folder, however its path is
 // spelt: through a symbolic link, with "." and "..", with a trailing separator, or from another
-// temporary folder; with the lock in the runtime folder and in the data folder alike.
+// temporary folder; with a runtime folder in the environment or none.
 TEST(SingleInstanceTest, EverySpellingOfTheDataFolderSharesOneLock) {
   QTemporaryDir root;
   const QString runtime = root.path() + "/runtime";
@@ -643,7 +644,7 @@ TEST(SingleInstanceTest, EverySpellingOfTheDataFolderSharesOneLock) {
   };
   for (const std::optional<QByteArray>& runtime_value :
        {std::optional(runtime.toLocal8Bit()), std::optional<QByteArray>()}) {
-    SCOPED_TRACE(runtime_value ? "in the runtime folder" : "in the data folder");
+    SCOPED_TRACE(runtime_value ? "with a runtime folder" : "without one");
     const ScopedRuntimeFolder runtime_folder(runtime_value);
     SingleInstance first(folder);
     ASSERT_EQ(first.Acquire(), SingleInstance::Outcome::Acquired) << first.Failure().toStdString();
@@ -660,11 +661,9 @@ TEST(SingleInstanceTest, EverySpellingOfTheDataFolderSharesOneLock) {
 }
 
 // Killed copies leave their lock file behind; the next copy takes it over under the same name, so
-// that the runtime folder holds one file however many copies were killed.
+// that the data folder holds one lock file however many copies were killed.
 TEST(SingleInstanceTest, KilledCopiesLeaveOneLockFileBehind) {
   QTemporaryDir root;
-  const ScopedRuntimeFolder runtime(root.path().toLocal8Bit());
-  ASSERT_TRUE(MakeOwnerOnlyFolder(root.path()));
   const QString data_folder = root.path() + "/share/Calvex";
   ASSERT_TRUE(QDir().mkpath(data_folder));
   for (int kill = 0; kill < 3; ++kill) {
@@ -679,9 +678,8 @@ TEST(SingleInstanceTest, KilledCopiesLeaveOneLockFileBehind) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child could not take the lock";
-    QStringList expected{"share", QFileInfo(SingleInstance(data_folder).LockPath()).fileName()};
-    expected.sort();
-    EXPECT_EQ(AllNamesIn(root.path()), expected);
+    EXPECT_EQ(AllNamesIn(root.path()), QStringList{"share"});
+    EXPECT_EQ(AllNamesIn(data_folder), QStringList{".calvex.lock"});
   }
   SingleInstance next(data_folder);
   EXPECT_EQ(next.Acquire(), SingleInstance::Outcome::Acquired);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,20 +38,6 @@ void OnRequestSignal(int number) {
   errno = saved_errno;
 }
 
-// The private runtime folder when it is usable as the XDG rules describe it: an absolute path to
-// a folder of this user's that no one else may enter. Else none.
-QString RuntimeFolder() {
-  const QByteArray folder = qgetenv("XDG_RUNTIME_DIR");
-  if (!folder.startsWith('/')) return {};
-  struct stat status = {};
-  if (::stat(folder.constData(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      status.st_uid != ::getuid() || (status.st_mode & 077) != 0 ||
-      ::access(folder.constData(), W_OK | X_OK) != 0) {
-    return {};
-  }
-  return QFile::decodeName(folder);
-}
-
 // The folder that path leads to, symbolic links followed, also when its last parts do not exist
 // yet (the data folder on a first run): the nearest existing parent is resolved and the rest
 // appended.
@@ -74,19 +59,11 @@ QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& data_folder) {
-  const QString resolved = ResolvedFolder(data_folder);
-  folder_ = RuntimeFolder();
-  if (folder_.isEmpty()) {
-    folder_ = resolved;
-    path_ = resolved + QStringLiteral("/.calvex.lock");
-  } else {
-    // One name per data folder, so that the file of a killed copy is reused, not left behind.
-    const QByteArray digest =
-        QCryptographicHash::hash(resolved.toUtf8(), QCryptographicHash::Sha256).toHex();
-    path_ = folder_ + QStringLiteral("/calvex-%1.lock").arg(QString::fromLatin1(digest.left(24)));
-  }
-}
+SingleInstance::SingleInstance(const QString& data_folder)
+    // In the data folder itself, whatever the environment says: a lock found through a variable
+    // such as XDG_RUNTIME_DIR, which su, cron and some ssh sessions leave unset, let a second copy
+    // take a second lock for the same folder and overwrite the first copy's work.
+    : folder_(ResolvedFolder(data_folder)), path_(folder_ + QStringLiteral("/.calvex.lock")) {}
 
 SingleInstance::~SingleInstance() {
   if (notifier_) {
@@ -107,7 +84,7 @@ SingleInstance::Outcome SingleInstance::Fail(const QString& cause) {
 
 SingleInstance::Outcome SingleInstance::Acquire() {
   try {
-    // Without a runtime folder the lock lies in the data folder, which may not exist yet.
+    // The data folder may not exist yet: a first run is about to make it.
     if (!QFileInfo(folder_).isDir()) MakePrivateFolder(folder_);
   } catch (const StoreError& error) {
     return Fail(error.Description());

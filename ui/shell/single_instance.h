@@ -21,9 +21,8 @@ class SingleInstance : public QObject {
   };
 
   // data_folder is the data folder's path in any spelling: copies whose paths lead to the same
-  // folder, symbolic links followed, exclude each other. The lock file lies in the private
-  // runtime folder ($XDG_RUNTIME_DIR), named after the folder; where there is no usable one, in
-  // the data folder itself.
+  // folder, symbolic links followed, exclude each other. The lock file is ".calvex.lock" in the
+  // data folder itself, whatever the environment.
   explicit SingleInstance(const QString& data_folder);
   ~SingleInstance() override;
 
