@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "store/store.h"
 
@@ -97,17 +98,24 @@ void CloseChecked(int fd, const QString& action, const QString& path) {
   if (ActiveFileCalls().close(fd) != 0) ThrowFileError(errno, action, path);
 }
 
-// A rename is durable only once the folder that records it is synced.
+// A rename is durable only once the folder that records it is synced. It is done when this runs,
+// so a failure here throws FolderNotSynced.
 void SyncFolder(const QString& folder, const QString& path) {
-  const QString action = QStringLiteral("Cannot sync the folder of");
-  const int fd = ::open(NativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) ThrowFileError(errno, action, path);
-  if (ActiveFileCalls().fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ThrowFileError(error, action, path);
+  try {
+    const QString action = QStringLiteral("Cannot sync the folder of");
+    const int fd = ::open(NativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowFileError(errno, action, path);
+    if (ActiveFileCalls().fsync(fd) != 0) {
+      const int error = errno;
+      ::close(fd);
+      ThrowFileError(error, action, path);
+    }
+    CloseChecked(fd, action, path);
+  } catch (const FolderNotSynced&) {
+    throw;
+  } catch (const StoreError& error) {
+    throw FolderNotSynced(error.Number(), error.Source(), error.Description());
   }
-  CloseChecked(fd, action, path);
 }
 
 // A read-only file is one the user does not want changed; refuse to replace it as an in-place
@@ -275,11 +283,21 @@ void RenameOver(const QString& from, const QString& to) {
   if (IsLink(to) || IsLink(from)) {
     // Renaming would put from in the link's place, and the file the link points to may lie on
     // another file system: its bytes replace that file instead, atomically all the same.
-    ReplaceFile(to, ReadWholeFile(from, false), to);
+    std::optional<FolderNotSynced> unsynced;
+    try {
+      ReplaceFile(to, ReadWholeFile(from, false), to);
+    } catch (const FolderNotSynced& error) {
+      unsynced = error;  // the change is made: from goes all the same
+    }
     if (::unlink(NativePath(from).constData()) != 0) {
       ThrowFileError(errno, QStringLiteral("Cannot remove"), from);
     }
-    SyncFolder(FolderOf(from), from);
+    try {
+      SyncFolder(FolderOf(from), from);
+    } catch (const FolderNotSynced& error) {
+      if (!unsynced) unsynced = error;
+    }
+    if (unsynced) throw *unsynced;
     return;
   }
   if (ActiveFileCalls().rename(NativePath(from).constData(), NativePath(to).constData()) != 0) {

@@ -37,6 +37,13 @@ class StoreError : public std::runtime_error {
   QString description_;
 };
 
+// A change that is in place, but whose folder could not be synced afterwards: the file holds it,
+// yet it may not survive a power loss. Callers tell the user so rather than report a failure.
+class FolderNotSynced : public StoreError {
+ public:
+  using StoreError::StoreError;
+};
+
 // The four suffixes of the data folder's paths, with the platform's separator.
 QString FolderSuffix();        // "/Calvex/"
 QString LibrarySuffix();       // "/Calvex/evate.txt"

@@ -689,14 +689,45 @@ TEST_F(StoreTest, FailedReplacementLeavesTheOldFile) {
   }
 }
 
-// A folder that cannot be synced after the rename is reported: the new file is in place but may
-// not survive a crash.
-TEST_F(StoreTest, FailedFolderSyncIsReported) {
-  Put(LibraryFile(), Library(1));
-  InjectedCalls injected([](FileCalls& c) { c.fsync = FolderSyncFails; });
-  ExpectStoreError([] { WriteRecord(2, Rec("B")); }, kFileAccessError, "Store",
-                   "Cannot sync the folder of \"" + LibraryFile() + "\": Input/output error");
-  EXPECT_EQ(Get(LibraryFile()), Library(2));
+// A folder that cannot be synced after the rename is reported apart from a failure: the change is
+// in place (the file holds it, the copy of a deletion is gone), but it may not survive a power
+// loss, which the windows tell as such.
+TEST_F(StoreTest, FailedFolderSyncIsReportedAsAChangeInPlace) {
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    QByteArray library;  // the library afterwards, from Library(2)
+    bool through_link = false;
+  };
+  const Case kCases[] = {
+      {"WriteRecord", [] { WriteRecord(3, Rec("C")); }, Library(3)},
+      {"CommitDeletion", CommitDeletion, Records({"B", ""})},
+      {"CommitDeletion through a link", CommitDeletion, Records({"B", ""}), true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ScopedEnv home = FreshHome(c.name);
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    QString library_file = LibraryFile();
+    if (c.through_link) {
+      library_file = Home() + "/library.txt";
+      ASSERT_TRUE(QFile::link(library_file, LibraryFile()));
+    }
+    Put(library_file, Library(2));
+    WriteDeletionCopy(1, 2);
+    InjectedCalls injected([](FileCalls& calls) { calls.fsync = FolderSyncFails; });
+    try {
+      c.run();
+      ADD_FAILURE() << "nothing told";
+    } catch (const FolderNotSynced& error) {
+      EXPECT_EQ(error.Number(), kFileAccessError);
+      EXPECT_EQ(error.Description(),
+                "Cannot sync the folder of \"" + LibraryFile() + "\": Input/output error");
+    }
+    EXPECT_EQ(Get(library_file), c.library);
+    const bool deleted = c.library != Library(3);
+    EXPECT_EQ(QFile::exists(CopyFile()), !deleted);
+  }
 }
 
 // What a StoreError thrown in another process said, if one was thrown.
