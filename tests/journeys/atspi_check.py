@@ -9,11 +9,15 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
+# How long the check waits for what it looks for: generous, since the machine may be busy with a
+# build; a passing check never waits that long.
+PATIENCE = 60.0
+
 # Action names are read through the call that Debian 12's Atspi has; it calls it deprecated.
 warnings.simplefilter("ignore", DeprecationWarning)
 
 
-def find_app(name, patience=20.0):
+def find_app(name, patience=PATIENCE):
     end = time.time() + patience
     while time.time() < end:
         desktop = Atspi.get_desktop(0)
@@ -67,7 +71,7 @@ def main():
         sys.exit("calvex is not on the accessibility bus")
     want = ["Library", "New Equation", "Simplify Equation", "About", "Minimise", "Close", "Edit",
             "Delete", "Compute", "Circle area"]
-    end = time.time() + 20
+    end = time.time() + PATIENCE
     while True:
         seen = buttons(app)
         missing = [name for name in want if name not in seen]
@@ -86,7 +90,7 @@ def main():
     # screen reader names.
     target = seen["Simplify Equation"]
     Atspi.Action.do_action(target, actions(target).index("Press"))
-    end = time.time() + 20
+    end = time.time() + PATIENCE
     while time.time() < end:
         names = [node.get_name() for node in objects(app)
                  if node.get_role() in (Atspi.Role.TEXT, Atspi.Role.ENTRY)]

@@ -166,7 +166,13 @@ bool Desktop::WaitUntilHidden(WindowId id, milliseconds timeout) {
 }
 
 std::string Desktop::Property(WindowId id, const std::string& name) {
-  return Run({"xprop", "-id", std::to_string(id), name}, Env(), milliseconds(10000)).out;
+  return Run({"xprop", "-id", std::to_string(id), name}, Env(), kPatience).out;
+}
+
+std::optional<WindowId> Desktop::FocusedWindow() {
+  const std::vector<WindowId> ids = ParseIds(Xdo({"getwindowfocus"}).out);
+  if (ids.empty() || ids.front() <= 1) return std::nullopt;  // none, or PointerRoot
+  return ids.front();
 }
 
 void Desktop::Unmap(WindowId id) { MustXdo({"windowunmap", std::to_string(id)}); }
@@ -214,8 +220,7 @@ QImage Desktop::Screenshot(const std::string& label) {
   std::snprintf(number, sizeof number, "%02d", shot_number_);
   const fs::path file = shots_ / (std::string(number) + "-" + label + ".png");
   const RunResult result =
-      Run({"import", "-display", display_, "-window", "root", file.string()}, Env(),
-          milliseconds(15000));
+      Run({"import", "-display", display_, "-window", "root", file.string()}, Env(), kPatience);
   QImage image;
   if (result.exit_code != 0 || !image.load(QString::fromStdString(file.string()))) {
     throw std::runtime_error("screenshot failed: " + result.err);
@@ -224,8 +229,7 @@ QImage Desktop::Screenshot(const std::string& label) {
 }
 
 std::optional<std::string> Desktop::Clipboard() {
-  const RunResult result =
-      Run({"xclip", "-o", "-selection", "clipboard"}, Env(), milliseconds(5000));
+  const RunResult result = Run({"xclip", "-o", "-selection", "clipboard"}, Env(), kPatience);
   if (result.exit_code != 0) return std::nullopt;
   return result.out;
 }

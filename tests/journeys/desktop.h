@@ -17,7 +17,7 @@ namespace journeys {
 
 // How long a journey waits for something a person would wait for (a window, a text, a file);
 // generous, since the machine is shared with builds.
-inline constexpr milliseconds kPatience{20000};
+inline constexpr milliseconds kPatience{60000};
 // How often a wait looks again.
 inline constexpr milliseconds kPollInterval{100};
 
@@ -79,6 +79,10 @@ class Desktop {
   // Moves the pointer from where it is to `to` in a few steps, as a hand would.
   void Glide(QPoint from, QPoint to);
 
+  // The window that has the keyboard (the X input focus), or nothing when none of the screen's
+  // windows has it.
+  std::optional<WindowId> FocusedWindow();
+
   // Keyboard, to the window under the pointer: text typed as keys, key names as xdotool knows.
   void Type(const std::string& text);
   void Key(const std::string& keys);
@@ -92,7 +96,7 @@ class Desktop {
   void ClearClipboard();
 
  private:
-  RunResult Xdo(std::vector<std::string> args, milliseconds timeout = milliseconds(10000));
+  RunResult Xdo(std::vector<std::string> args, milliseconds timeout = kPatience);
   void MustXdo(std::vector<std::string> args);
 
   std::string display_;

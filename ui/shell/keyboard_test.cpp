@@ -30,7 +30,7 @@ class KeyboardTest : public WindowTest {
     MDIForm1& frame = windows_->Frame();
     frame.show();
     frame.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&frame));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&frame, kPatienceMs));
     return frame;
   }
 
@@ -90,7 +90,7 @@ TEST_F(KeyboardTest, ALabelButtonIsAPushButton) {
       &window, {"go", Kind::LabelButton, 150, 150, 1095, 345, "Continue", kButtonLook, "Go on"}));
   auto* picture = BuildControl(&window, {"pic", Kind::Image, 1800, 150, 285, 270, "help"});
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kPatienceMs));
   int presses = 0;
   QObject::connect(button, &LabelButton::clicked, [&] { ++presses; });
 
@@ -331,7 +331,9 @@ TEST_F(KeyboardTest, DialogsAnswerEnterAndEscape) {
   Step& wizard = windows_->Show<Step>();
   Type("1 + 2");
   Key(Qt::Key_Return);
-  QTest::qWait(400);  // the caption slides into place before its edit link shows
+  // The caption slides into place before its edit link shows: waited for, however slow the
+  // machine, never for a fixed time.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.EditLink(1)->isHidden(); }, kPatienceMs));
   ASSERT_TRUE(TabTo(wizard.EditLink(1)));
   Key(Qt::Key_Space);
   Step2& edit = windows_->Get<Step2>();

@@ -452,7 +452,7 @@ TEST(SingleInstanceTest, ASecondCopyAsksTheFirstToShowItself) {
   SingleInstance second(folder.path());
   EXPECT_EQ(second.Acquire(), SingleInstance::Outcome::AnotherRuns);
   EXPECT_TRUE(second.AskRunningToShow());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, kPatienceMs));
 
   SingleInstance elsewhere(folder.path() + "/other");
   EXPECT_EQ(elsewhere.Acquire(), SingleInstance::Outcome::Acquired);
@@ -488,7 +488,7 @@ TEST(SingleInstanceTest, ARequestLeavesErrnoAsItWas) {
     std::raise(SIGUSR1);
     ASSERT_EQ(errno, EDOM) << "after request " << i;
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return requests >= 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return requests >= 1; }, kPatienceMs));
 }
 
 // A copy that ends as usual hands the lock on and leaves no file naming it, so that a later start

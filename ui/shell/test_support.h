@@ -15,6 +15,10 @@ class QWidget;
 
 namespace calvex::test {
 
+// How long a test waits for a state it needs (a window active, a caption arrived): generous, for a
+// loaded machine and the sanitizers; a passing test never waits that long.
+inline constexpr int kPatienceMs = 60000;
+
 // A temporary data home: XDG_DATA_HOME points into it while it lives.
 class TempDataHome {
  public:

@@ -55,7 +55,7 @@ class WizardTest : public WindowTest {
   }
 
   static void WaitForLink(Step& wizard, int row) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.EditLink(row)->isHidden(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.EditLink(row)->isHidden(); }, kPatienceMs));
   }
 
   // Presses the left button on the handle, moves the pointer with it held, and releases it.
