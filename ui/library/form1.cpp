@@ -124,25 +124,15 @@ Form1::Form1(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form1
     state->setReadOnly(true);
   }
   PressOnEscape(closeme);
-  // Tab reads the window as the eye does: the bar, the titles down the side, then the fields.
-  QWidget* previous = closeme;
-  const auto follow = [&](QWidget* next) {
-    setTabOrder(previous, next);
-    previous = next;
-  };
-  for (LabelButton* title : lbl) follow(title);
-  for (QWidget* field : {static_cast<QWidget*>(bormula), static_cast<QWidget*>(ident1)}) {
-    follow(field);
-  }
-  follow(Image14);
-
   for (int k = 1; k <= LibraryCapacity; ++k) {
     LabelButton* title = Child<LabelButton>(this, kTitleNames[k - 1]);
     lbl[k - 1] = title;
     // A label without a title is still clickable (it selects a free slot) but does not invite it.
-    title->SetHandRule([title] { return !title->text().isEmpty(); });
+    title->SetHandRule([title] { return !title->text().isEmpty(); },
+                       QStringLiteral("Free slot %1").arg(k));
     connect(title, &LabelButton::clicked, this, [this, k] { SelectTitle(k); });
   }
+  OrderTab();
   connect(newer, &LabelButton::clicked, this, [this] { RunOrStop([this] { Compute(); }); });
   connect(Label3, &LabelButton::clicked, this, [this] { Edit(); });
   connect(deleteme, &LabelButton::clicked, this, [this] {
@@ -159,6 +149,29 @@ void Form1::Load() {
     lbl[i]->SetCaption(i < records.size() ? FieldText(records[i].Title) : QString());
   }
   box1->setText(QString::number(NextFreeEntry(records)));
+}
+
+void Form1::OrderTab() {
+  // Tab reads the window as the eye does: the bar, the titles down the side, then the fields. Qt
+  // orders only controls that take the focus, and a free title slot does not (all of them, before
+  // the load): each title takes it for the moment, so that a slot keeps its place in the order
+  // when an entry fills it later.
+  std::vector<Qt::FocusPolicy> policies;
+  for (LabelButton* title : lbl) {
+    policies.push_back(title->focusPolicy());
+    title->setFocusPolicy(Qt::TabFocus);
+  }
+  QWidget* previous = closeme;
+  const auto follow = [&previous](QWidget* next) {
+    setTabOrder(previous, next);
+    previous = next;
+  };
+  for (LabelButton* title : lbl) follow(title);
+  for (QWidget* field : {static_cast<QWidget*>(bormula), static_cast<QWidget*>(ident1)}) {
+    follow(field);
+  }
+  follow(Image14);
+  for (std::size_t i = 0; i < lbl.size(); ++i) lbl[i]->setFocusPolicy(policies[i]);
 }
 
 void Form1::Unload() { windows().Unload<MessBox2>(); }
@@ -213,7 +226,8 @@ void Form1::Delete() {
   const int selected = SelectedEntry();
   const int entries = NextFree() - 1;
   const std::vector<EquationRecord> library = ReadAllRecords();
-  WriteDeletionCopy(selected, entries);
+  // The copy's folder is synced again when the deletion is committed, which tells if that fails.
+  RunKeepingUnsynced([&] { WriteDeletionCopy(selected, entries); }, {});
   windows().Get<Form3>().Remember(selected, library);
   windows().Show<Form3>();
   // The library is read afresh once the deletion is confirmed or dropped.

@@ -51,6 +51,7 @@ class Form1 : public CalvexWindow {
   PictureButton* Image14 = nullptr;
 
  private:
+  void OrderTab();
   void Compute();
   // The record the selected title was read from; the review window keeps its unchanged fields.
   std::optional<EquationRecord> shown_;

@@ -13,6 +13,7 @@
 #include "ui/shell/windows.h"
 #include "ui/toolkit/guard.h"
 #include "ui/toolkit/twips.h"
+#include "ui/wizard/step.h"
 #include "ui/wizard/tims.h"
 
 namespace calvex {
@@ -294,19 +295,21 @@ void Form2::SaveNewEntry() {
   // window is only changed once the entry is on disk, and on any failure this window comes back
   // to the front with everything typed.
   int n = 0;
+  QString unsynced;
   const bool stored = RunOrTell(
       [&] {
         n = windows().Get<Form1>().NextFree();
         if (n > LibraryCapacity) {
           throw std::runtime_error(
               "The library already holds 15 equations, as many as it can. Delete an entry in the "
-              "library first, then click Continue again.");
+              "library first (this entry waits here meanwhile), then click Continue again.");
         }
-        WriteRecord(n, record);
+        unsynced = RunKeepingUnsynced([&] { WriteRecord(n, record); },
+                                      QStringLiteral("The equation was added to the library"));
       },
       QStringLiteral("The equation was not added to the library."));
   if (!stored) {
-    raise();
+    windows().Show<Form2>();
     return;
   }
   RunSilently([this, n] {
@@ -318,8 +321,11 @@ void Form2::SaveNewEntry() {
     frame.newer->SetTextColor(MenuActiveColor);
     frame.Label3->SetTextColor(MenuIdleColor);
     frame.lblSimple->SetTextColor(MenuIdleColor);
+    // The wizard that built the entry waited behind this window; its work is stored now.
+    windows().Unload<Step>();
     windows().Unload<Form2>();
   });
+  TellUnsynced(unsynced);
 }
 
 void Form2::SaveEditedEntry() {
@@ -331,10 +337,15 @@ void Form2::SaveEditedEntry() {
       s > LibraryCapacity) {
     return;
   }
-  const bool stored =
-      RunOrTell([&] { WriteRecord(s, record); }, QStringLiteral("The changes were not stored."));
+  QString unsynced;
+  const bool stored = RunOrTell(
+      [&] {
+        unsynced = RunKeepingUnsynced([&] { WriteRecord(s, record); },
+                                      QStringLiteral("The changes were stored"));
+      },
+      QStringLiteral("The changes were not stored."));
   if (!stored) {
-    raise();
+    windows().Show<Form2>();
     return;
   }
   RunSilently([this, s] {
@@ -342,6 +353,7 @@ void Form2::SaveEditedEntry() {
     SetTitleInLibrary(library, s);
     windows().Unload<Form2>();
   });
+  TellUnsynced(unsynced);
 }
 
 }  // namespace calvex

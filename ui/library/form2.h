@@ -20,6 +20,8 @@ class Form2 : public CalvexWindow {
 
   // Switches to the editing state: cont1 hidden, cont2 shown at 560.
   void SetEditing();
+  // True in the adding state, while the window holds a new entry that exists nowhere else.
+  bool Adding() const { return !cont1->isHidden(); }
 
   // Stores the fields as a new entry at the library window's next free entry number, then shows
   // them in the library window. A text that cannot be stored as shown, a full library or a failed

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -53,6 +56,14 @@ QStringList Captions(const Form1& library) {
 QStringList Padded(QStringList titles) {
   while (titles.size() < 15) titles << QString();
   return titles;
+}
+
+// Stores a new entry through the review window, as the wizard's hand-over leads to.
+void StoreNewEntry(Windows& windows, const QString& title, const QString& equation) {
+  Form2& review = windows.Show<Form2>();
+  review.Text1->setText(title);
+  review.Text2->setText(equation);
+  Click(review.cont1);
 }
 
 bool ActionsEnabled(const Form1& library) {
@@ -381,7 +392,8 @@ TEST_F(LibraryTest, AFullLibraryRefusesANewEntryAndSaysSo) {
   ASSERT_EQ(messages_.shown.size(), 1u);
   EXPECT_EQ(messages_.shown[0].first,
             "The equation was not added to the library.\nThe library already holds 15 equations, "
-            "as many as it can. Delete an entry in the library first, then click Continue again.");
+            "as many as it can. Delete an entry in the library first (this entry waits here "
+            "meanwhile), then click Continue again.");
   EXPECT_EQ(messages_.shown[0].second, "Calvex");
   // The review window stays in front with everything typed; the library window is unchanged.
   ASSERT_TRUE(windows_->IsLoaded<Form2>());
@@ -395,6 +407,42 @@ TEST_F(LibraryTest, AFullLibraryRefusesANewEntryAndSaysSo) {
   EXPECT_EQ(library.nLbl->text(), "");
   EXPECT_EQ(Captions(library), kFifteen);
   EXPECT_EQ(windows_->Frame().newer->TextColor(), MenuIdleColor);
+}
+
+// A full library loses no entry: the review window waits, with everything typed, behind the library
+// the user goes to by the strip's "Library"; once an entry is deleted there it comes back to the
+// front, and Continue stores it in the freed room.
+TEST_F(LibraryTest, AFullLibraryKeepsTheNewEntryAcrossAVisitToTheLibrary) {
+  home_.WriteLibrary(Library(kFifteen));
+  windows_->Frame().show();
+  Form2& review = NewEntry("P", "1+2", "p = ", "one too many");
+  Click(review.cont1);
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  Click(windows_->Frame().newer);  // "Library"
+  ProcessDeferred();
+  ASSERT_TRUE(windows_->IsLoaded<Form2>()) << "the entry was thrown away";
+  Form1& library = windows_->Get<Form1>();
+  EXPECT_TRUE(library.isVisible());
+  EXPECT_FALSE(review.isVisible());
+  Click(library.lbl[2]);  // "C"
+  Click(library.deleteme);
+  ProcessDeferred();
+  Click(windows_->Get<Form3>().Label1);
+  ProcessDeferred();
+  ASSERT_TRUE(windows_->IsLoaded<Form2>());
+  EXPECT_TRUE(review.isVisible()) << "the waiting entry is not in front";
+  EXPECT_EQ(review.Text1->text(), "P");
+  EXPECT_EQ(review.Text6->text(), "one too many");
+  Click(review.cont1);
+  ProcessDeferred();
+  EXPECT_FALSE(windows_->IsLoaded<Form2>());
+  QStringList titles = kFifteen;
+  titles.removeAt(2);
+  EXPECT_EQ(Captions(windows_->Get<Form1>()), titles + QStringList{"P"});
+  EXPECT_EQ(home_.ReadFile("evate.txt").right(212),
+            RecordBytes("P", "1+2", "p = ", "one too many"));
+  EXPECT_EQ(messages_.shown.size(), 1u);
+  EXPECT_TRUE(stops_.descriptions.empty());
 }
 
 // A save that fails (here a full disk) stores nothing, changes no window, and says so; the review
@@ -447,6 +495,76 @@ TEST_F(LibraryTest, AFailedSaveChangesNothingAndSaysSo) {
     EXPECT_FALSE(windows.IsLoaded<Form2>());
     EXPECT_EQ(Captions(library),
               Padded(c.edit ? QStringList{"A", "Changed"} : QStringList{"A", "B", "Changed"}));
+  }
+  EXPECT_TRUE(stops_.descriptions.empty());
+}
+
+// A change that is in place but whose folder could not be synced is no failure: the windows show
+// it stored (or deleted) and the user is told it may not survive a power loss, with the cause.
+TEST_F(LibraryTest, AChangeInPlaceThatMayNotSurviveAPowerLossIsToldSo) {
+  struct Case {
+    const char* name;
+    std::function<void(Windows&)> change;
+    QString told;
+    QByteArray after;
+    QStringList titles;
+  };
+  const Case cases[] = {
+      {"new entry",
+       [](Windows& w) { StoreNewEntry(w, "New", "1+1"); },
+       "The equation was added to the library",
+       Library({"A", "B"}) + RecordBytes("New", "1+1", "", ""),
+       {"A", "B", "New"}},
+      {"edited entry",
+       [](Windows& w) {
+         Form1& library = w.Get<Form1>();
+         Click(library.lbl[1]);
+         Click(library.Label3);
+         w.Get<Form2>().Text6->setText("edited");
+         Click(w.Get<Form2>().cont2);
+       },
+       "The changes were stored",
+       Entry("A") + RecordBytes("B", "(B + c)^2", "c = ", "edited"),
+       {"A", "B"}},
+      {"deletion",
+       [](Windows& w) {
+         Form1& library = w.Get<Form1>();
+         Click(library.lbl[0]);
+         Click(library.deleteme);
+         ProcessDeferred();
+         Click(w.Get<Form3>().Label1);
+       },
+       "The entry was deleted",
+       Entry("B") + kEmptyRecord,
+       {"B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.shown.clear();
+    home_.WriteLibrary(Library({"A", "B"}));
+    Windows windows;
+    windows.Show<Form1>();
+    const FileCalls system = ActiveFileCalls();
+    ActiveFileCalls().fsync = [](int fd) {
+      struct stat status {};
+      if (::fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode)) return ::fsync(fd);
+      errno = EIO;
+      return -1;
+    };
+    c.change(windows);
+    ActiveFileCalls() = system;
+    ProcessDeferred();
+    EXPECT_EQ(home_.ReadFile("evate.txt"), c.after);
+    ASSERT_EQ(messages_.shown.size(), 1u);
+    EXPECT_EQ(messages_.shown[0].first,
+              c.told +
+                  ", but this may not survive a power loss: the system could not confirm that it "
+                  "reached the disk.\nCannot sync the folder of \"" +
+                  home_.Folder() + "/evate.txt\": Input/output error");
+    EXPECT_FALSE(windows.IsLoaded<Form2>());
+    ASSERT_TRUE(windows.IsLoaded<Form1>());
+    EXPECT_EQ(Captions(windows.Get<Form1>()), Padded(c.titles));
+    ProcessDeferred();
   }
   EXPECT_TRUE(stops_.descriptions.empty());
 }
@@ -713,20 +831,21 @@ TEST_F(LibraryTest, ChangesMadeWhileADeletionWaitsSurviveIt) {
     const char* name;
     std::function<void(Windows&)> meanwhile;
     QByteArray after;
+    QStringList titles;  // what the library window lists afterwards: the file's titles
   };
   const Case cases[] = {
       {"a new entry",
-       [](Windows& w) {
-         Form2& review = w.Show<Form2>();
-         review.Text1->setText("Added meanwhile");
-         review.Text2->setText("12 * 11");
-         Click(review.cont1);
-       },
-       Entry("A") + Entry("C") + RecordBytes("Added meanwhile", "12 * 11", "", "") + kEmptyRecord},
-      {"an edit of another entry", [](Windows& w) { EditDescription(w, 3); },
-       Entry("A") + RecordBytes("C", "(C + c)^2", "c = ", "edited") + kEmptyRecord},
-      {"an edit of the chosen entry", [](Windows& w) { EditDescription(w, 2); },
-       Entry("A") + Entry("C") + kEmptyRecord},
+       [](Windows& w) { StoreNewEntry(w, "Added meanwhile", "12 * 11"); },
+       Entry("A") + Entry("C") + RecordBytes("Added meanwhile", "12 * 11", "", "") + kEmptyRecord,
+       {"A", "C", "Added meanwhile"}},
+      {"an edit of another entry",
+       [](Windows& w) { EditDescription(w, 3); },
+       Entry("A") + RecordBytes("C", "(C + c)^2", "c = ", "edited") + kEmptyRecord,
+       {"A", "C"}},
+      {"an edit of the chosen entry",
+       [](Windows& w) { EditDescription(w, 2); },
+       Entry("A") + Entry("C") + kEmptyRecord,
+       {"A", "C"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -743,6 +862,10 @@ TEST_F(LibraryTest, ChangesMadeWhileADeletionWaitsSurviveIt) {
     EXPECT_EQ(home_.ReadFile("evate.txt"), c.after);
     EXPECT_FALSE(home_.Exists("evate2.txt"));
     ProcessDeferred();
+    // The open library window is read afresh from the file, whichever window was open meanwhile.
+    ASSERT_TRUE(windows.IsLoaded<Form1>());
+    EXPECT_EQ(Captions(windows.Get<Form1>()), Padded(c.titles));
+    EXPECT_EQ(windows.Get<Form1>().box1->text(), QString::number(c.titles.size() + 1));
   }
   ExpectNoFailureShown();
 }

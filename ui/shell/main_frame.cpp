@@ -108,7 +108,9 @@ void MDIForm1::NavigateLibrary() {
   Windows& w = windows();
   w.Unload<Step>();
   w.Unload<Step2>();
-  w.Unload<Form2>();
+  // A new entry waiting for room in a full library stays behind the library window: the user
+  // goes there to delete an entry, and finds the entry again afterwards.
+  if (w.IsLoaded<Form2>() && !w.Get<Form2>().Adding()) w.Unload<Form2>();
   w.Unload<Hlib>();
   SetMenuColors(MenuActiveColor, MenuIdleColor, MenuIdleColor);
   w.Show<Form1>();

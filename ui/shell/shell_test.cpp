@@ -118,12 +118,13 @@ TEST_F(ShellTest, TheFrameIsBorderlessWithItsStripAndCaption) {
 }
 
 // Each navigation label unloads the windows of its row, colours the three labels, then shows its
-// own window; a window already open keeps its state.
+// own window; a window already open keeps its state. (The review window edits an entry here: one
+// that holds a new entry stays behind the library, see LibraryTest.)
 TEST_F(ShellTest, NavigationUnloadsItsRowAndColoursTheLabels) {
   MDIForm1& frame = windows_->Frame();
   auto load_all = [&] {
     windows_->Get<Form1>();
-    windows_->Get<Form2>();
+    windows_->Get<Form2>().SetEditing();
     windows_->Get<Hlib>();
     windows_->Get<Step>();
     windows_->Get<Step2>();

@@ -1,9 +1,11 @@
 #include "ui/shell/test_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
 #include <cstdlib>
@@ -52,11 +54,42 @@ bool TempDataHome::Exists(const QString& name) const {
   return QFile::exists(Folder() + QLatin1Char('/') + name);
 }
 
-MessageRecorder::MessageRecorder() {
+MessageRecorder::MessageRecorder() { Install(); }
+void MessageRecorder::Install() {
   SetMessageHook(
       [this](const QString& text, const QString& title) { shown.emplace_back(text, title); });
 }
 MessageRecorder::~MessageRecorder() { SetMessageHook({}); }
+
+RealMessageBoxes::RealMessageBoxes(MessageRecorder& recorder) : recorder_(recorder) {
+  SetMessageHook({});
+  qApp->installEventFilter(this);
+}
+
+RealMessageBoxes::~RealMessageBoxes() {
+  qApp->removeEventFilter(this);
+  recorder_.Install();
+}
+
+bool RealMessageBoxes::eventFilter(QObject* watched, QEvent* event) {
+  auto* box = qobject_cast<QMessageBox*>(watched);
+  if (box && event->type() == QEvent::Show) {
+    // Answered from the box's own event loop, once it has the keyboard: a user reads, then acts.
+    QMetaObject::invokeMethod(
+        box,
+        [this, box] {
+          EXPECT_TRUE(QTest::qWaitFor([box] { return box->isActiveWindow(); }, kPatienceMs));
+          QWidget* focus = QApplication::focusWidget();
+          auto* button = qobject_cast<QAbstractButton*>(focus);
+          answered.push_back({box->text(), button && box->buttons().contains(button)
+                                               ? button->text()
+                                               : QString()});
+          QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+        },
+        Qt::QueuedConnection);
+  }
+  return false;
+}
 
 StopRecorder::StopRecorder() {
   SetStopHook([this](const QString& description) { descriptions.push_back(description); });

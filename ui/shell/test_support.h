@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -42,7 +45,28 @@ class MessageRecorder {
  public:
   MessageRecorder();
   ~MessageRecorder();
+  // Records again, after RealMessageBoxes.
+  void Install();
   std::vector<std::pair<QString, QString>> shown;  // text, title
+};
+
+// While it lives, the standard message boxes open for real, each answered with Enter on what has
+// the keyboard in it once the box is the active window; the recorder records again afterwards.
+class RealMessageBoxes : public QObject {
+ public:
+  explicit RealMessageBoxes(MessageRecorder& recorder);
+  ~RealMessageBoxes() override;
+  struct Answered {
+    QString text;
+    QString focused_button;  // the box's button that had the keyboard, "" when none had it
+  };
+  std::vector<Answered> answered;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  MessageRecorder& recorder_;
 };
 
 // Records program stops instead of ending the test process.

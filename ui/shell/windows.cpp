@@ -1,5 +1,6 @@
 #include "ui/shell/windows.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -43,9 +44,21 @@ void Windows::Adopt(std::type_index type, CalvexWindow* window) {
   if (window->Kind() == WindowKind::Child) {
     // A child window shows as soon as it is loaded, and brings up the frame with it.
     window->Resized();
-    window->show();
-    window->raise();
+    Uncover(*window);
     Frame().show();
+  }
+}
+
+void Windows::Uncover(CalvexWindow& front) {
+  std::erase_if(children_, [&front](const QPointer<CalvexWindow>& child) {
+    return child.isNull() || child == &front;
+  });
+  children_.push_back(&front);
+  // Shown first, so that the focus of a window going behind it moves into it, not elsewhere.
+  front.show();
+  front.raise();
+  for (const QPointer<CalvexWindow>& covered : children_) {
+    if (covered != &front) covered->hide();
   }
 }
 
@@ -61,9 +74,15 @@ void Windows::Present(CalvexWindow& window) {
       window.setProperty("placed", true);
     }
   }
-  if (window.Kind() == WindowKind::Child) Frame().show();
-  window.show();
-  window.raise();
+  if (window.Kind() == WindowKind::Child) {
+    Frame().show();
+    Uncover(window);
+  } else {
+    // The window that has the keyboard now gets it back when this one closes.
+    if (!window.isVisible()) window.SetOpener(QApplication::activeWindow());
+    window.show();
+    window.raise();
+  }
   window.activateWindow();
 }
 
@@ -78,6 +97,13 @@ void Windows::Discard(std::type_index type) {
   window->hide();
   window->setObjectName(QString());
   window->deleteLater();
+  if (window->Kind() != WindowKind::Child) return;
+  // The window it covered, if any, comes back to the front as it was left.
+  const bool was_front = !children_.empty() && children_.back() == window;
+  std::erase_if(children_, [&window](const QPointer<CalvexWindow>& child) {
+    return child.isNull() || child == window;
+  });
+  if (was_front && !children_.empty()) Uncover(*children_.back());
 }
 
 void Windows::UnloadAll() {

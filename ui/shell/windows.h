@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <map>
 #include <typeindex>
+#include <vector>
 
 #include "engine/engine.h"
 #include "ui/toolkit/window.h"
@@ -66,10 +67,15 @@ class Windows {
   void Adopt(std::type_index type, CalvexWindow* window);
   void Present(CalvexWindow& window);
   void Discard(std::type_index type);
+  // Shows the child window in front and hides those it covers: a covered window takes no focus,
+  // neither by Tab nor by typing, and a screen reader does not read it.
+  void Uncover(CalvexWindow& front);
 
   Engine engine_;
   QPointer<MDIForm1> frame_;
   std::map<std::type_index, QPointer<CalvexWindow>> loaded_;
+  // The child windows, the one in front last.
+  std::vector<QPointer<CalvexWindow>> children_;
 };
 
 }  // namespace calvex

@@ -37,16 +37,11 @@ Qt::Alignment Alignment(Align align) {
 
 void SetLabelColours(QWidget* widget, QRgb text, QRgb back) {
   QPalette palette = widget->palette();
-  if (text != kSystemText) {
-    for (auto group : {QPalette::Active, QPalette::Inactive}) {
-      palette.setColor(group, QPalette::WindowText, QColor(text));
-    }
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(kGreyedText));
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, QColor(text));
   }
-  if (back == kSystemText) {
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    widget->setAutoFillBackground(true);
-  } else if (back != kTransparent) {
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(kGreyedText));
+  if (back != kTransparent) {
     palette.setColor(QPalette::Window, QColor(back));
     widget->setAutoFillBackground(true);
   }
@@ -114,17 +109,15 @@ void ApplyLook(QWidget* widget, const Look& look) {
       label->setLineWidth(1);
       new Border(label);
     }
-    if (auto* button = qobject_cast<LabelButton*>(widget); button && look.text != kSystemText) {
-      button->SetTextColor(look.text);
-    }
+    if (auto* button = qobject_cast<LabelButton*>(widget)) button->SetTextColor(look.text);
     return;
   }
   // A text box: text and fill in every state, disabled too, and no frame but the single border.
   QPalette palette = widget->palette();
-  if (look.text != kSystemText) palette.setColor(QPalette::Text, QColor(look.text));
+  palette.setColor(QPalette::Text, QColor(look.text));
   if (look.back == kTransparent) {
     palette.setColor(QPalette::Base, Qt::transparent);
-  } else if (look.back != kSystemText) {
+  } else {
     palette.setColor(QPalette::Base, QColor(look.back));
     if (qobject_cast<QLineEdit*>(widget)) {
       // The style leaves the box's outermost pixels to the widget's own fill.
@@ -164,6 +157,7 @@ class LabelButtonAccessible : public QAccessibleWidget {
   QString text(QAccessible::Text kind) const override {
     const auto* button = static_cast<const LabelButton*>(widget());
     if (kind == QAccessible::Name) {
+      if (!button->Inviting() && !button->IdleName().isEmpty()) return button->IdleName();
       return button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
     }
     if (kind == QAccessible::Description && !button->toolTip().isEmpty()) {
@@ -172,9 +166,16 @@ class LabelButtonAccessible : public QAccessibleWidget {
     return QAccessibleWidget::text(kind);
   }
 
+  // A button whose rule does not hold (a free title slot) is there, but not one to press.
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    if (!Button().Inviting()) state.disabled = true;
+    return state;
+  }
+
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
-    if (widget()->isEnabled()) names.prepend(pressAction());
+    if (widget()->isEnabled() && Button().Inviting()) names.prepend(pressAction());
     return names;
   }
 
@@ -185,6 +186,8 @@ class LabelButtonAccessible : public QAccessibleWidget {
     }
     QAccessibleWidget::doAction(name);
   }
+
+  const LabelButton& Button() const { return *static_cast<const LabelButton*>(widget()); }
 
   QStringList keyBindingsForAction(const QString& name) const override {
     if (name == pressAction()) return {QStringLiteral("Space")};
@@ -211,8 +214,9 @@ LabelButton::LabelButton(QWidget* parent) : QLabel(parent) {
   UpdateFocusPolicy();
 }
 
-void LabelButton::SetHandRule(std::function<bool()> rule) {
+void LabelButton::SetHandRule(std::function<bool()> rule, QString idle_name) {
   hand_rule_ = std::move(rule);
+  idle_name_ = std::move(idle_name);
   UpdateFocusPolicy();
 }
 
@@ -253,8 +257,10 @@ void LabelButton::focusOutEvent(QFocusEvent* event) {
 
 void LabelButton::PaintFocusMark() {
   if (!hasFocus()) return;
-  // Dotted, in white on the dark bars and strips and in black on the light windows.
-  const QWidget* under = parentWidget() ? parentWidget() : this;
+  // Dotted, in white on the dark bars and strips and in black on the light windows: on what the
+  // mark is drawn on, the button's own face when it fills one (the white buttons of the dark
+  // dialogs), else what lies under it.
+  const QWidget* under = autoFillBackground() || !parentWidget() ? this : parentWidget();
   const bool dark = under->palette().color(QPalette::Window).lightness() < 128;
   QPainter painter(this);
   QPen pen(dark ? QColor(Qt::white) : QColor(Qt::black));
@@ -300,10 +306,18 @@ void FittedLabel::SetCaption(const QString& caption) {
 void FittedLabel::paintEvent(QPaintEvent*) { PaintFitted(*this, contentsRect()); }
 
 void LabelButton::SetCaption(const QString& caption) {
+  const bool was_inviting = Inviting();
   setText(caption);
   setAccessibleName(caption);
   if (room_.isValid()) setToolTip(FitCaption(*this, room_).cut ? caption : QString());
-  if (hand_rule_) UpdateFocusPolicy();
+  if (!hand_rule_) return;
+  UpdateFocusPolicy();
+  if (Inviting() != was_inviting && QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.disabled = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void LabelButton::SetRoom(const QRect& room) {

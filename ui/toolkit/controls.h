@@ -84,8 +84,12 @@ class LabelButton : public QLabel {
   explicit LabelButton(QWidget* parent = nullptr);
 
   // Shows the hand, and takes the focus by Tab, only while the rule holds, e.g. while the caption
-  // is not empty.
-  void SetHandRule(std::function<bool()> rule);
+  // is not empty. While it does not hold, a screen reader finds the button unavailable under
+  // idle_name (e.g. "Free slot 3") rather than as a button without a name.
+  void SetHandRule(std::function<bool()> rule, QString idle_name = {});
+  // False while the hand rule does not hold.
+  bool Inviting() const { return !hand_rule_ || hand_rule_(); }
+  const QString& IdleName() const { return idle_name_; }
   void SetHand(bool hand) { hand_ = hand; }
   // A picture that only shows is no button: no focus, no press action, presses pass through.
   void SetButton(bool button);
@@ -122,6 +126,7 @@ class LabelButton : public QLabel {
 
   QRect room_;  // where the caption may show; none: the label's own painting
   std::function<bool()> hand_rule_;
+  QString idle_name_;
   bool hand_ = true;
   bool button_ = true;
   bool pressed_ = false;

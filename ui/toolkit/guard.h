@@ -28,6 +28,13 @@ void RunOrStop(const std::function<void()>& handler);
 // "Calvex": what failed, then the failure's description. Returns false when the handler failed.
 bool RunOrTell(const std::function<void()>& handler, const QString& what_failed);
 
+// Runs a change of the library and returns "" when it is safely on disk. A change that is in place
+// but whose folder could not be synced (FolderNotSynced) is no failure: the returned text tells
+// the user, after what_was_done, that it may not survive a power loss. Other failures pass on.
+QString RunKeepingUnsynced(const std::function<void()>& change, const QString& what_was_done);
+// Tells the user the text RunKeepingUnsynced returned, if any.
+void TellUnsynced(const QString& told);
+
 // Runs a handler that ends silently at its first failing step; the steps already done stay done.
 // Returns false when the handler failed.
 bool RunSilently(const std::function<void()>& handler);

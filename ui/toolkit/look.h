@@ -24,8 +24,6 @@ inline constexpr QRgb MenuIdleColor = qRgb(255, 255, 255);
 
 // A sentinel for "no fill": the control shows what lies behind it.
 inline constexpr QRgb kTransparent = 0x00000000u;
-// A sentinel for the system's window-text colour on the system's window colour.
-inline constexpr QRgb kSystemText = 0x01000000u;
 
 enum Align : int { kLeft = 0, kCentre = 1, kRight = 2 };
 
@@ -46,7 +44,9 @@ inline constexpr Look kBarLook{"Arial", 9.75, true, false, kWhite, kTransparent,
 // The white Arial 9.75 texts of the borderless dialogs: titles on their strips and their messages.
 inline constexpr Look kDialogTextLook{"Arial", 9.75,         false, false,
                                       kWhite,  kTransparent, kLeft, false};
-// The bordered labels used as buttons in dialogs and beside input fields.
-inline constexpr Look kButtonLook{"Arial", 9.75, false, false, kSystemText, kWhite, kCentre, true};
+// The bordered labels used as buttons in dialogs and beside input fields: black on white, the
+// window colours the program was drawn with, whatever colours the desktop's theme gives (a dark
+// theme's light text would vanish on the white face).
+inline constexpr Look kButtonLook{"Arial", 9.75, false, false, kBlack, kWhite, kCentre, true};
 
 }  // namespace calvex

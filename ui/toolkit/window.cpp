@@ -1,5 +1,6 @@
 #include "ui/toolkit/window.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include "ui/toolkit/controls.h"
@@ -45,6 +46,20 @@ std::function<void()> Pressing(LabelButton* button) {
 }
 }  // namespace
 
+void ReturnKeyboard(QWidget* opener, QWidget* focus) {
+  QWidget* to = opener && opener->isVisible() ? opener->window() : nullptr;
+  if (!to) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      const auto* window = qobject_cast<CalvexWindow*>(top);
+      if (window && window->Kind() == WindowKind::Frame && window->isVisible()) to = top;
+    }
+  }
+  if (!to) return;
+  // Not raised: the dialogs still open stay in front of it, where the user can reach them.
+  to->activateWindow();
+  if (focus && focus->window() == to && focus->isVisible()) focus->setFocus(Qt::OtherFocusReason);
+}
+
 void CalvexWindow::PressOnEnter(LabelButton* button) { OnEnter(Pressing(button)); }
 void CalvexWindow::PressOnEscape(LabelButton* button) { OnEscape(Pressing(button)); }
 
@@ -53,6 +68,14 @@ void CalvexWindow::showEvent(QShowEvent* event) {
   // Not as by Tab: a text box given the focus by Tab selects its text, and the first key would
   // replace a prompt such as "r = ".
   if (first_focus_) first_focus_->setFocus(Qt::OtherFocusReason);
+}
+
+void CalvexWindow::setVisible(bool visible) {
+  // Asked before the window goes: once hidden it no longer counts as the active one.
+  const bool gives_back_keyboard = !visible && isVisible() && isActiveWindow() &&
+                                   (kind_ == WindowKind::Dialog || kind_ == WindowKind::Tool);
+  QWidget::setVisible(visible);
+  if (gives_back_keyboard) ReturnKeyboard(opener_);
 }
 
 void CalvexWindow::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -45,6 +46,11 @@ class CalvexWindow : public QWidget {
   void PressOnEscape(LabelButton* button);
   // The control that has the focus whenever the window shows.
   void FocusFirst(QWidget* control) { first_focus_ = control; }
+  // A dialog or tool window that had the keyboard gives it back to its opener when it hides.
+  void setVisible(bool visible) override;
+  // The window that had the keyboard when this dialog or tool window opened; it gets the keyboard
+  // back when this one closes.
+  void SetOpener(QWidget* opener) { opener_ = opener; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -64,6 +70,12 @@ class CalvexWindow : public QWidget {
   std::function<void()> on_enter_;
   std::function<void()> on_escape_;
   QWidget* first_focus_ = nullptr;
+  QPointer<QWidget> opener_;
 };
+
+// Gives the keyboard back to a window that opened a dialog or message box now closing, or, when
+// that window is gone, to the main frame; focus, when given and inside that window, gets it there.
+// Done explicitly: without a window manager no window would have the keyboard afterwards.
+void ReturnKeyboard(QWidget* opener, QWidget* focus = nullptr);
 
 }  // namespace calvex

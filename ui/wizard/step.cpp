@@ -24,6 +24,9 @@ namespace {
 constexpr char kFirstQuestion[] = "What is the first step for your equation?";
 constexpr char kNextQuestion[] = "What is the next step for your equation?";
 constexpr char kBracketMessage[] = "Wizard will generate your brackets.";
+constexpr char kTableFullMessage[] =
+    "The wizard holds five steps, and all five are taken. Your text stays in the field: Compute "
+    "and Add to Library take it as it stands.";
 
 constexpr QRgb kLinkRed = qRgb(255, 0, 0);
 constexpr Look kQuestionLook{"Arial", 11.25, true, false, kNavy, kTransparent, kLeft, false};
@@ -191,12 +194,14 @@ void Step::ShowBracketMessage() {
 }
 
 void Step::Submit(bool by_next) {
-  ++StepCount;
-  Text1->setText(QLatin1Char('(') + Text1->text() + QLatin1Char(')'));
-  if (StepCount > kRowCount) {
-    Text1->clear();
+  if (StepCount >= kRowCount) {
+    // The table is full: a sixth step would be lost without a word, so the text stays where the
+    // user typed it, and Compute and Add to Library take it from there.
+    ShowMessage(QString::fromLatin1(kTableFullMessage), QStringLiteral("Calvex"));
     return;
   }
+  ++StepCount;
+  Text1->setText(QLatin1Char('(') + Text1->text() + QLatin1Char(')'));
   const int n = StepCount;
   // The timer moves only the newest caption, so one still under way arrives at once.
   if (n > 1 && caption_left_[n - 1] != kCaptionEnd) FinishSlide(n - 1);
@@ -268,7 +273,8 @@ void Step::AddToLibrary() {
   if (Text1->text().isEmpty()) Text1->setText(step_texts_[NewestRow()]->text());
   // A step typed but not submitted goes as typed, without the brackets of a step.
   review.Text2->setText(Text1->text());
-  w.Unload<Step>();
+  // The wizard waits behind the review window until the entry is stored: cancelling the naming
+  // or the review brings it back with its steps.
   w.Show<tims>();
 }
 

@@ -13,7 +13,7 @@ namespace calvex {
 class Step : public CalvexWindow {
   Q_OBJECT
  public:
-  // The table holds rows 1 to kRowCount; later submissions are counted but discarded.
+  // The table holds rows 1 to kRowCount; a submission beyond them is refused with a message.
   static constexpr int kRowCount = 5;
   // A new row's caption slides from kCaptionStart to kCaptionEnd, kCaptionStep twips per tick.
   static constexpr int kCaptionStart = 7660;

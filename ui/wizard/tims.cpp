@@ -69,6 +69,8 @@ tims::tims(Windows& windows)
   MakeDragHandle(lblStuff, this);
   PressOnEnter(lblClear);
   PressOnEscape(Label1);
+  // Typing goes to the name at once: the dialog must not open on Cancel.
+  FocusFirst(Text1);
   Text2->setAccessibleName(QStringLiteral("Variables"));
   NameField();
   // The review window is where the user checks the entry, so the dialog reports nothing.

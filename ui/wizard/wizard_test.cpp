@@ -108,34 +108,49 @@ TEST_F(WizardTest, TheFieldHasTheFocusWheneverTheWizardShows) {
   home_.MakeFolder();
   MDIForm1& frame = windows_->Frame();
   frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, kPatienceMs));
   Click(frame.Label3);
   ASSERT_EQ(QApplication::focusWidget(), windows_->Get<Step>().Text1);
-  const std::pair<const char*, std::function<void(Step&)>> ways_back[] = {
-      {"Clear", [](Step& w) { Click(w.lblClear); }},
+  struct WayBack {
+    const char* name;
+    std::function<void(Step&)> run;
+    const char* field;  // the field's text after typing "7": a wizard handed over keeps its own
+  };
+  const WayBack ways_back[] = {
+      {"Clear", [](Step& w) { Click(w.lblClear); }, "7"},
       {"Close, New Equation",
        [&](Step& w) {
          Click(w.Label8);
          Click(frame.Label3);
-       }},
-      {"Add to Library, Cancel, New Equation",
+       },
+       "7"},
+      {"Add to Library, Cancel",
        [&](Step& w) {
          Click(w.lbl10);
          ProcessDeferred();
          Click(windows_->Get<Form2>().closeme);
+       },
+       "2*37"},
+      {"Add to Library, Cancel the naming, New Equation",
+       [&](Step& w) {
+         Click(w.lbl10);
+         ProcessDeferred();
+         Click(windows_->Get<tims>().Label1);
          Click(frame.Label3);
-       }},
+       },
+       "2*37"},
   };
-  for (const auto& [name, way_back] : ways_back) {
-    SCOPED_TRACE(name);
+  for (const WayBack& way : ways_back) {
+    SCOPED_TRACE(way.name);
+    windows_->Get<Step>().Text1->clear();
     QTest::keyClicks(windows_->Get<Step>().Text1, "2*3");
-    way_back(windows_->Get<Step>());
+    way.run(windows_->Get<Step>());
     ProcessDeferred();
     ASSERT_TRUE(windows_->IsLoaded<Step>());
     Step& wizard = windows_->Get<Step>();
     ASSERT_EQ(QApplication::focusWidget(), wizard.Text1);
     QTest::keyClicks(QApplication::focusWidget(), "7");
-    EXPECT_EQ(wizard.Text1->text(), "7");
+    EXPECT_EQ(wizard.Text1->text(), way.field);
   }
 }
 
@@ -346,17 +361,32 @@ TEST_F(WizardTest, AnEmptySubmissionListsEmptyBracketsAndEnablesTheBar) {
   }
 }
 
-TEST_F(WizardTest, TheSixthSubmissionIsDiscarded) {
+// The table holds five steps; a sixth is no longer lost without a word: the user is told, and the
+// text stays in the field (by Next and by Enter alike), where Compute and Add to Library take it.
+TEST_F(WizardTest, ASixthStepIsToldAndStaysInTheField) {
+  const QString told =
+      "The wizard holds five steps, and all five are taken. Your text stays in the field: Compute "
+      "and Add to Library take it as it stands.";
   Step& wizard = OpenWizard();
-  for (const char* step : {"1", "2", "3", "4", "5", "6", "7"}) Submit(wizard, step);
-  EXPECT_EQ(wizard.StepCount, 7);
+  for (const char* step : {"1", "2", "3", "4", "5"}) Submit(wizard, step);
+  Submit(wizard, "6");
+  ASSERT_EQ(messages_.shown.size(), 1u);
+  EXPECT_EQ(messages_.shown[0], std::make_pair(told, QString("Calvex")));
+  EXPECT_EQ(wizard.Text1->text(), "6");
+  QTest::keyClicks(wizard.Text1, "7");
+  QTest::keyClick(wizard.Text1, Qt::Key_Return);
+  ASSERT_EQ(messages_.shown.size(), 2u);
+  EXPECT_EQ(messages_.shown[1].first, told);
+  EXPECT_EQ(wizard.Text1->text(), "67");
+  EXPECT_EQ(wizard.StepCount, 5);
   EXPECT_EQ(Rows(wizard), QStringList({"(1)", "(2)", "(3)", "(4)", "(5)"}));
-  EXPECT_EQ(wizard.Text1->text(), "");
   EXPECT_EQ(wizard.Label7->text(), kNextQuestion);
-  // Row 5's caption still arrives although the count went past the table.
   WaitForLink(wizard, 5);
   EXPECT_EQ(wizard.Caption(5)->x(), Px(5060));
   EXPECT_TRUE(stops_.descriptions.empty());
+  Click(wizard.lblDone);
+  EXPECT_EQ(wizard.Text2->text(), "67");
+  wizard.Text1->clear();
 
   // The newest row is row 5 for Compute and Add to Library.
   Click(wizard.lblDone);
@@ -675,7 +705,9 @@ class AddToLibraryTest : public WizardTest {
 
 TEST_F(AddToLibraryTest, TheFourScreensFillTheReviewWindowAndContinueStoresIt) {
   tims& dialog = HandOver();
-  ASSERT_FALSE(windows_->IsLoaded<Step>());
+  // The wizard waits behind the review window until the entry is stored.
+  ASSERT_TRUE(windows_->IsLoaded<Step>());
+  EXPECT_FALSE(windows_->Get<Step>().isVisible());
   ASSERT_TRUE(windows_->IsLoaded<Form2>());
   Form2& review = windows_->Get<Form2>();
   EXPECT_TRUE(review.isVisible());
@@ -733,6 +765,7 @@ TEST_F(AddToLibraryTest, TheFourScreensFillTheReviewWindowAndContinueStoresIt) {
   EXPECT_EQ(
       home_.ReadFile("evate.txt"),
       RecordBytes("Area sum", "(a * b) + c", "a = width\r\nb = \r\nc = ", "Two areas and a rest"));
+  EXPECT_FALSE(windows_->IsLoaded<Step>()) << "the wizard's equation is stored";
   EXPECT_TRUE(stops_.descriptions.empty());
   EXPECT_TRUE(messages_.shown.empty());
 }
@@ -746,7 +779,9 @@ TEST_F(AddToLibraryTest, NoCaptionIsCutOnAnyScreen) {
   }
 }
 
-TEST_F(AddToLibraryTest, CancelOnAnyScreenClosesBothAndStoresNothing) {
+// Cancel on any screen of the naming dialog stores nothing and discards none of the wizard's work:
+// the wizard comes back with its steps and its field.
+TEST_F(AddToLibraryTest, CancelOnAnyScreenBringsTheWizardBackAndStoresNothing) {
   for (int screen = 1; screen <= 4; ++screen) {
     SCOPED_TRACE(screen);
     tims& dialog = HandOver();
@@ -755,8 +790,13 @@ TEST_F(AddToLibraryTest, CancelOnAnyScreenClosesBothAndStoresNothing) {
     Click(dialog.Label1);
     EXPECT_FALSE(windows_->IsLoaded<tims>());
     EXPECT_FALSE(windows_->IsLoaded<Form2>());
-    EXPECT_FALSE(windows_->IsLoaded<Step>());
+    ASSERT_TRUE(windows_->IsLoaded<Step>());
+    Step& wizard = windows_->Get<Step>();
+    EXPECT_TRUE(wizard.isVisible());
+    EXPECT_EQ(wizard.StepText(1)->text(), "(12 * 11)");
+    EXPECT_EQ(wizard.Text1->text(), "(12 * 11) + 18");
     EXPECT_FALSE(home_.Exists("evate.txt"));
+    windows_->Unload<Step>();
     ProcessDeferred();
   }
 }
@@ -764,7 +804,8 @@ TEST_F(AddToLibraryTest, CancelOnAnyScreenClosesBothAndStoresNothing) {
 TEST_F(AddToLibraryTest, NextAfterTheReviewWindowClosedEndsTheDialog) {
   tims& dialog = HandOver();
   Click(dialog.lblClear);
-  Click(windows_->Frame().newer);  // the menu closes the review window but not the dialog
+  // The menu closes the review window but not the dialog.
+  Click(windows_->Frame().lblSimple);
   ASSERT_FALSE(windows_->IsLoaded<Form2>());
   ASSERT_TRUE(windows_->IsLoaded<tims>());
   Click(dialog.lblClear);
