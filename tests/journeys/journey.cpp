@@ -94,8 +94,10 @@ EnvChanges Journey::CalvexEnv() const {
           {"SESSION_MANAGER", ""}};
 }
 
-void Journey::StartCalvex() {
-  calvex_ = std::make_unique<ChildProcess>(std::vector<std::string>{CALVEX_BINARY}, CalvexEnv(),
+void Journey::StartCalvex(const EnvChanges& extra) {
+  EnvChanges env = CalvexEnv();
+  for (const auto& [name, value] : extra) env[name] = value;
+  calvex_ = std::make_unique<ChildProcess>(std::vector<std::string>{CALVEX_BINARY}, env,
                                            work_ / "calvex.log");
   const std::optional<WindowId> frame = desk_->WaitForTitle("Kelvodanware Calvex");
   if (!frame) throw std::runtime_error("the frame \"Kelvodanware Calvex\" did not show");

@@ -39,8 +39,9 @@ class Journey : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts Calvex and waits for its frame to show; the test fails when it does not.
-  void StartCalvex();
+  // Starts Calvex, with these variables added to its environment, and waits for its frame to show;
+  // the test fails when it does not.
+  void StartCalvex(const EnvChanges& extra = {});
   // Starts another copy of Calvex on the same data home and display, and waits for it to end.
   std::optional<int> RunSecondCopy();
 
