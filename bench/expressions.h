@@ -186,8 +186,9 @@ inline Piece Term(Random& random, bool names) {
 }
 
 // Adds a term with a sign: "+" or "-" between, or "-" in front at the start. A term with a power
-// or a function is only ever added: the engine binds a sign to the number after it, so «5-3^2» is
-// 5 + 9 there and 5 - 9 elsewhere, and «5-SIN(30)» drops the sign.
+// or a function is only ever added, as when the sets were first built (the engine then gave a
+// minus after a number to the number, «5-3^2» was 5 + 9): the texts, and so the figures, stay
+// comparable with earlier runs.
 inline void AddTerm(Piece& sum, const Piece& term, Random& random) {
   const bool minus = random.OneIn(2) &&
                      term.text.find_first_of("^ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;

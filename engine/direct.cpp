@@ -6,8 +6,9 @@
 // Why a group can be reduced as its characters arrive: with only these operators, the fixed
 // order of the operator passes (every power, then every division, then every multiplication,
 // each from the left) makes powers bind tighter than divisions and divisions tighter than
-// multiplications, each taken from the left, and signs fold into the numbers, so a term is a
-// product of quotients of powers. Every operator reads the same operands and gives the same
+// multiplications, each taken from the left, a sign of a number's own folds into it, and a sign
+// after an operand adds or subtracts the whole term after it, so a term is a product of quotients
+// of powers. Every operator reads the same operands and gives the same
 // value as in its pass, so the results are the same to the last bit; a failure may come in
 // another order, so at the first failure of any kind the route gives up.
 //
@@ -125,12 +126,16 @@ template <class Group>
     if (!rounded) return false;
     term = rounded->ten_thousandths;
   }
-  if (__builtin_add_overflow(group.total, term, &group.total)) return false;
-  ++group.terms;
+  // The sum applies the sign before the term to its rounded value.
+  if (group.term_sign == '-' ? __builtin_sub_overflow(group.total, term, &group.total)
+                             : __builtin_add_overflow(group.total, term, &group.total)) {
+    return false;
+  }
+  ++group.slot_count;
   // The slot the reduction leaves for a term of the outermost group: the number itself when no
   // operator of the term was applied, as each number wrote it, else the latest operator's result.
   if (outermost && group.applied) {
-    DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.terms)];
+    DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.slot_count)];
     record.text = SlotText::kNumber;
     record.value = group.last_result;
   }
@@ -144,9 +149,10 @@ template <class Group>
   if (++group.raw_slot > kTokenSlots) return false;
   // Nothing before it in the group: only "-" may start one.
   if (group.raw_slot == 2 && op != '-') return false;
-  if (group.sign_count == 2) return false;
-  // Two signs combine: "--" to none, "-+" and "+-" to "-".
-  group.sign = group.sign_count++ == 0 ? op : group.sign == op ? '\0' : '-';
+  if (group.sign_count++ == 2) return false;
+  // Two signs of the number's own combine: "--" to none, "-+" and "+-" to "-". After a
+  // subtraction or an addition, whose sign is not the number's, only one more may come.
+  group.sign = group.sign == 0 ? op : group.sign == op ? '\0' : '-';
   return true;
 }
 
@@ -159,10 +165,16 @@ template <class Group>
   switch (op) {
     case '+':
     case '-':
-      // A sign after a number starts the next term.
+      // A sign after an operand adds or subtracts the next term, and takes a slot of its own.
       if (!DirectEndTerm(group, outermost)) return false;
+      ++group.slot_count;
+      if (outermost) {
+        DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.slot_count)];
+        record.text = SlotText::kOperator;
+        record.sign = op;
+      }
       group.sign_count = 1;
-      group.sign = op;
+      group.term_sign = op;
       return true;
     case '^':
       group.power_waits = true;
@@ -185,7 +197,7 @@ template <class Group>
   if (!DirectEndTerm(group, outermost)) return false;
   // Beyond 1E+15 ten-thousandths a sum of several terms would be written out and read back.
   constexpr std::int64_t kExactSum = 1'000'000'000'000'000;
-  if (group.terms > 1 && !(group.total > -kExactSum && group.total < kExactSum)) return false;
+  if (group.slot_count > 1 && !(group.total > -kExactSum && group.total < kExactSum)) return false;
   result = Fixed{group.total};
   return true;
 }
@@ -258,7 +270,7 @@ bool Engine::EvaluateDirect(std::string_view expression) {
       const char sign = group.sign;
       const auto end = static_cast<std::size_t>(run.end - text);
       if (depth == 0) {
-        DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.terms) + 1];
+        DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.slot_count) + 1];
         record.text = SlotText::kDigits;
         record.sign = sign;
         record.begin = i;
@@ -300,7 +312,7 @@ bool Engine::EvaluateDirect(std::string_view expression) {
       if (depth == 0) {
         if (direct_result_count_ == kTokenSlots) return false;
         direct_results_[static_cast<std::size_t>(direct_result_count_++)] = {outer_open, i, result};
-        DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.terms) + 1];
+        DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.slot_count) + 1];
         record.text = SlotText::kGroupResult;
         record.sign = sign;
         record.fixed = Fixed{count};
@@ -329,13 +341,14 @@ bool Engine::EvaluateDirect(std::string_view expression) {
   // the caller's.
   direct_text_.swap(direct_input_);
   WorkText.pending_ = true;
-  const int count = group.terms;
+  const int count = group.slot_count;
   for (int s = 1; s <= count; ++s) {
     const DirectTerm& term = direct_terms_[static_cast<std::size_t>(s)];
     Slot& slot = slots_[s];
-    slot.kind = 1;
+    slot.kind = term.text == SlotText::kOperator ? 2 : 1;
     slot.text = term.text;
     slot.sign = term.sign;
+    slot.op = term.sign;
     slot.begin = term.begin;
     slot.length = term.length;
     slot.number = term.value;

@@ -61,19 +61,27 @@ void Clear(Token& token) {
   if (!token.Text.empty()) token.Text.clear();
 }
 
-// The operator passes in their fixed order: all powers before all divisions, all divisions
-// before all multiplications, and so on. Addition and subtraction have no pass: Tokenize has
-// folded them into the signs of the numbers, which the final sum adds up.
-constexpr std::array<char, 11> kPassOrder = {'^', '/', '*', 'R', 'S', 'C', 'G', 'P', 'N', 'F', 'Q'};
+// The operator passes in their fixed order. A function applies to its own argument before
+// anything else reads it, so the six function letters go first («2*SIN(30)» is 1, «SIN(30)^2»
+// .25); the square root and the square apply to the number written right before them, so they
+// come next, the root first («2*9R» is 6, «2^3SQ» 512); then all powers, all divisions and all
+// multiplications, each from the left. Addition and subtraction have no pass: the final sum adds
+// up the terms, each with the sign that stands before it.
+constexpr std::array<char, 11> kPassOrder = {'S', 'C', 'G', 'P', 'N', 'F', 'R', 'Q', '^', '/', '*'};
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
 // What one operator makes of its neighbours' values: the result, or NaN on an arithmetic failure
 // (an operand or result beyond the range of a double, or an argument outside the operator's
-// domain); every result is finite. Division by zero is handled by the caller, before this. The
+// domain); every result is finite. A function's left neighbour is its placeholder: only its sign
+// counts, so «-SIN(30)» is -.5. Division by zero is handled by the caller, before this. The
 // result goes into the group as NumberText(value), for the square as PlainNumberText(value). A
 // plain double comes back in a register, where an optional one would make the caller wait for
 // its memory.
+bool IsFunction(char op) {
+  return op == 'S' || op == 'C' || op == 'G' || op == 'P' || op == 'N' || op == 'F';
+}
+
 double ApplyValue(char op, double left, double right) {
   if (!std::isfinite(left) || !std::isfinite(right)) return kNoValue;
   double value = 0;
@@ -118,7 +126,8 @@ double ApplyValue(char op, double left, double right) {
     default:
       return kNoValue;
   }
-  return std::isfinite(value) ? value : kNoValue;
+  if (!std::isfinite(value)) return kNoValue;
+  return IsFunction(op) && std::signbit(left) ? -value : value;
 }
 
 // The text form of ApplyValue, as Reduce splices it.
@@ -191,9 +200,13 @@ void Engine::Tokenize() {
     }
   }
 
-  // Phase 2: fold every "+" and "-" into the sign of the number after it, so that a sign binds
-  // tighter than any operator and subtraction becomes the addition of a negative number. A slot
-  // past p reads as free.
+  // Phase 2: signs. A "+" or "-" right after an operand (a number, or a root or square after
+  // it) adds or subtracts the term that follows: it becomes an operator token of its own, which
+  // no pass reads and the final sum applies to the term's value, so «10-3^2» is 10 - 9. Any
+  // other sign, at the start of the group or after an operator, belongs to the number after it,
+  // so «-2^2» is 4 and «2*-3» is 2 times -3; two such signs combine in front of a number. After a
+  // subtraction one more sign may stand, the number's own: «10--3^2» is 10 - 9. A slot past p
+  // reads as free.
   static const Token kFreeSlot{};
   const auto raw = [&](int j) -> const Token& { return j <= p ? raw_tokens_[j] : kFreeSlot; };
   int count = 0;
@@ -201,32 +214,49 @@ void Engine::Tokenize() {
     TokenCount = count;
     Fail(kErrSign);
   };
+  const auto append = [&](std::int16_t kind, std::string text) {
+    Token& out = Tokens[++count];
+    out.Kind = kind;
+    out.Text = std::move(text);
+  };
+  bool after_operand = false;
   for (int j = 1; j <= p;) {
     Token& slot = raw_tokens_[j];
     const Token& next = raw(j + 1);
     if (j == 1 && slot.Kind == kOperator && slot.Text != "-") return sign_error();
-    Token& out = Tokens[count + 1];
     if (!IsSign(slot)) {
+      after_operand = slot.Kind == kNumber || slot.Text == "R" || slot.Text == "Q";
+      Token& out = Tokens[++count];
       out.Kind = slot.Kind == kNumber ? kNumber : kOperator;
       out.Text.swap(slot.Text);
       j += 1;
+      continue;
+    }
+    if (after_operand) {
+      if (next.Kind == kNumber) {
+        append(kOperator, slot.Text);
+        append(kNumber, next.Text);
+        j += 2;
+      } else if (IsSign(next) && raw(j + 2).Kind == kNumber) {
+        append(kOperator, slot.Text);
+        append(kNumber, next.Text + raw(j + 2).Text);
+        j += 3;
+      } else {
+        return sign_error();
+      }
     } else if (next.Kind == kNumber) {
-      out.Kind = kNumber;
-      out.Text = slot.Text;
-      out.Text += next.Text;
+      append(kNumber, slot.Text + next.Text);
       j += 2;
     } else if (IsSign(next) && raw(j + 2).Kind == kNumber) {
       // Two signs combine into one ("--" is "+", "-+" is "-") only in front of a number.
-      out.Kind = kNumber;
-      out.Text.assign(slot.Text == next.Text ? 0 : 1, '-');
-      out.Text += raw(j + 2).Text;
+      append(kNumber, (slot.Text == next.Text ? "" : "-") + raw(j + 2).Text);
       j += 3;
     } else {
       // A sign without a number after it: «5-», «5-*3», and two signs followed by anything but
       // a number, «5---3» or «5--».
       return sign_error();
     }
-    ++count;
+    after_operand = true;
   }
   TokenCount = count;
 }
@@ -261,15 +291,24 @@ void Engine::Reduce() {
     }
   }
 
-  // What remains are numbers (and perhaps the empty end token, worth 0): add them up exactly in
-  // fixed point. The total is written out and read back once more, as every result is.
+  // What remains are the terms (and perhaps the empty end token, worth 0), each after the sign
+  // that adds or subtracts it: add them up exactly in fixed point. The total is written out and
+  // read back once more, as every result is.
   if (TokenCount > 1) {
     Fixed total;
+    bool subtract = false;
     for (int s = 1; s <= std::min(TokenCount, kTokenSlots); ++s) {
+      if (IsSign(Tokens[s])) {
+        subtract = Tokens[s].Text == "-";
+        continue;
+      }
       const auto term = TryCurrencyRound(LeadingNumber(Tokens[s].Text));
-      const auto sum = term ? TryFixedAdd(total, *term) : std::nullopt;
+      const auto sum = !term      ? std::nullopt
+                       : subtract ? TryFixedSubtract(total, *term)
+                                  : TryFixedAdd(total, *term);
       if (!sum) return;
       total = *sum;
+      subtract = false;
     }
     Tokens[1].Text = NumberText(total);
   }
@@ -501,17 +540,19 @@ bool Engine::EvaluateGroup(std::string_view group) {
 
 bool Engine::TokenizeGroup() {
   // Tokenize's two phases in one pass: runs of number characters and operator characters are
-  // counted as Tokenize's raw slots (for the same limit), and every "+" and "-" waits for the
-  // number it belongs to. Inside Evaluate a group holds nothing else, so a run is one stretch of
-  // the text. A group that Tokenize refuses returns false at once: Tokenize itself then tells
-  // which of its errors it is.
+  // counted as Tokenize's raw slots (for the same limit), a sign after an operand becomes a slot
+  // of its own, and every other "+" and "-" waits for the number it belongs to. Inside Evaluate a
+  // group holds nothing else, so a run is one stretch of the text. A group that Tokenize refuses
+  // returns false at once: Tokenize itself then tells which of its errors it is.
   const char* const text = group_.data();
   const std::size_t size = group_.size();
-  int p = 1;               // Tokenize's raw slot for the next character
-  bool slot_used = false;  // whether raw slot p holds a number run
-  bool first = true;       // whether nothing has been read yet
+  int p = 1;                   // Tokenize's raw slot for the next character
+  bool slot_used = false;      // whether raw slot p holds a number run
+  bool first = true;           // whether nothing has been read yet
+  bool after_operand = false;  // whether a number, or a root or square, was read last
   char signs[2];
-  int sign_count = 0;  // signs read since the last number
+  int sign_count = 0;  // signs read since the last number, a subtraction's included
+  int own_count = 0;   // those of them that belong to the number
   int count = 0;
   unsigned passes = 0;
   for (std::size_t i = 0; i < size;) {
@@ -523,8 +564,8 @@ bool Engine::TokenizeGroup() {
           run.value ? *run.value : LeadingNumber(std::string_view(text + i, end - i));
       // Two signs combine into one ("--" is "+", "-+" is "-") only in front of a number.
       char sign = 0;
-      if (sign_count == 1) sign = signs[0];
-      if (sign_count == 2) sign = signs[0] == signs[1] ? 0 : '-';
+      if (own_count == 1) sign = signs[0];
+      if (own_count == 2) sign = signs[0] == signs[1] ? 0 : '-';
       Slot& out = slots_[++count];
       out.kind = kNumber;
       out.text = SlotText::kDigits;
@@ -533,8 +574,10 @@ bool Engine::TokenizeGroup() {
       out.length = end - i;
       out.value = sign == '-' && run.any_digit ? -value : value;
       sign_count = 0;
+      own_count = 0;
       slot_used = true;
       first = false;
+      after_operand = true;
       i = end;
       continue;
     }
@@ -546,9 +589,21 @@ bool Engine::TokenizeGroup() {
     // end, has no number to belong to: «+5», «5---3», «5-*3», «5-».
     if (first && c != '-') return false;
     first = false;
+    const bool operand_before = after_operand;
+    after_operand = c == 'R' || c == 'Q';
     if (c == '+' || c == '-') {
       if (sign_count == 2) return false;
-      signs[sign_count++] = c;
+      ++sign_count;
+      if (operand_before) {
+        // A subtraction or an addition: a slot of its own, which the sum applies to the term.
+        Slot& out = slots_[++count];
+        out.kind = kOperator;
+        out.text = SlotText::kOperator;
+        out.op = c;
+        out.value = 0;
+      } else {
+        signs[own_count++] = c;
+      }
       continue;
     }
     if (sign_count > 0) return false;
@@ -624,17 +679,27 @@ void Engine::ReduceGroup() {
   }
   slot_count_ = count;
 
-  // What remains are numbers (and perhaps the empty end token, worth 0): add them up exactly in
-  // fixed point. The total is written out and read back once more, as every result is.
+  // What remains are the terms (and perhaps the empty end token, worth 0), each after the sign
+  // that adds or subtracts it: add them up exactly in fixed point. The total is written out and
+  // read back once more, as every result is.
   Slot& first = slots_[1];
   std::optional<Fixed> rounded;
   if (count > 1) {
     Fixed total;
+    bool subtract = false;
     for (int s = 1; s != 0; s = slots_[s].next) {
-      const auto term = TryCurrencyRound(slots_[s].value);
-      const auto sum = term ? TryFixedAdd(total, *term) : std::nullopt;
+      const Slot& slot = slots_[s];
+      if (slot.text == SlotText::kOperator && (slot.op == '-' || slot.op == '+')) {
+        subtract = slot.op == '-';
+        continue;
+      }
+      const auto term = TryCurrencyRound(slot.value);
+      const auto sum = !term      ? std::nullopt
+                       : subtract ? TryFixedSubtract(total, *term)
+                                  : TryFixedAdd(total, *term);
       if (!sum) return unevaluated();
       total = *sum;
+      subtract = false;
     }
     first.text = SlotText::kFixed;
     first.fixed = total;

@@ -237,18 +237,20 @@ class Engine {
     std::int64_t quotient_count = 0;
     std::int64_t product_count = 0;
     std::int64_t total = 0;  // the finished terms in ten-thousandths, each rounded
-    int terms = 0;
-    int raw_slot = 1;  // Tokenize's raw slot for the next character
-    int sign_count = 0;
-    char sign = 0;                   // the signs read so far, combined
+    int slot_count = 0;      // the slots the finished terms and their signs leave in the group
+    int raw_slot = 1;        // Tokenize's raw slot for the next character
+    int sign_count = 0;      // the signs read since the last operand, a subtraction's included
+    char sign = 0;           // the number's own signs read so far, combined
+    char term_sign = 0;      // the "+" or "-" that adds or subtracts the term, none for the first
     std::uint32_t empty_inside = 0;  // while it waits: the empty groups open inside it
     bool power_waits = false;
     bool quotient_waits = false;
     bool product_waits = false;
     bool applied = false;  // an operator of the current term has been applied
   };
-  // A term of the outermost group as its slot ends up: a number as written in the expression
-  // (kDigits), a group's result in its place (kGroupResult), or an operator's result (kNumber).
+  // A slot of the outermost group as it ends up: a number as written in the expression
+  // (kDigits), a group's result in its place (kGroupResult), an operator's result (kNumber), or
+  // the sign that adds or subtracts the term after it (kOperator, the sign in `sign`).
   struct DirectTerm {
     SlotText text = SlotText::kDigits;
     char sign = 0;

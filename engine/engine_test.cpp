@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <locale>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/steps.h"
 #include "engine/test_support.h"
 
 namespace calvex {
@@ -34,8 +36,10 @@ struct TokenizeCase {
   std::string_view tokens;
 };
 
-// Every "+" and "-" becomes the sign of the number after it; two signs in front of a number
-// combine; a group ending with an operator gets an empty end token; other characters are skipped.
+// A "+" or "-" right after an operand (a number, a root or a square) is an operator token of its
+// own, which adds or subtracts the term after it; every other sign becomes the sign of the number
+// after it, two of them combining, and so does one more sign after a subtraction; a group ending
+// with an operator gets an empty end token; other characters are skipped.
 constexpr TokenizeCase kTokenLists[] = {
     {"", "o:"},
     {"1.2.3", "n:1.2.3"},
@@ -45,13 +49,15 @@ constexpr TokenizeCase kTokenLists[] = {
     {"-+5", "n:-5"},
     {"5*", "n:5 o:* o:"},
     {"12R", "n:12 o:R o:"},
-    {"5-3", "n:5 n:-3"},
-    {"5+3", "n:5 n:+3"},
+    {"5-3", "n:5 o:- n:3"},
+    {"5+3", "n:5 o:+ n:3"},
     {"2*-3", "n:2 o:* n:-3"},
-    {"0-2^2", "n:0 n:-2 o:^ n:2"},
-    {"5--3", "n:5 n:3"},
-    {"5+-3", "n:5 n:-3"},
-    {"5-+3", "n:5 n:-3"},
+    {"0-2^2", "n:0 o:- n:2 o:^ n:2"},
+    {"5--3", "n:5 o:- n:-3"},
+    {"5+-3", "n:5 o:+ n:-3"},
+    {"5-+3", "n:5 o:- n:+3"},
+    {"9R-3", "n:9 o:R o:- n:3"},
+    {"2*--3", "n:2 o:* n:3"},
     {"5*/3", "n:5 o:* o:/ n:3"},
     {"1S30", "n:1 o:S n:30"},
     {"2 x3", "n:23"},
@@ -103,11 +109,12 @@ TEST(FindToken, FindsTheFirstExactTextFromTheStartSlot) {
 }
 
 // Eleven passes in a fixed order, leftmost first within a pass; what remains is added up with
-// four decimals. Neighbours that are missing or not numbers count as 0.
+// four decimals, each term with the sign before it. Neighbours that are missing or not numbers
+// count as 0.
 constexpr EvalCase kReductions[] = {
     {"2+3", "5"},     {"1/2", ".5"},     {"0-1/4", "-.25"}, {"10/3", "3.3333"},
     {"2/3", ".6667"}, {"2*3+4*5", "26"}, {"8/2*4", "16"},   {"8/4/2", "1"},
-    {"2^3^2", "64"},  {"2^-1", ".5"},    {"0-2^2", "4"},    {"-2^2", "4"},
+    {"2^3^2", "64"},  {"2^-1", ".5"},    {"0-2^2", "-4"},   {"-2^2", "4"},
     {"1S30", ".5"},   {"1C60", ".5"},    {"1G45", "1"},     {"1G90", "1780435.6772"},
     {"1N.5", "30"},   {"1P.5", "60"},    {"1F1", "45"},     {"9R", "3"},
     {"2Q", "4"},      {"1.5Q", "2.25"},  {"5*", "0"},       {"5^", "1"},
@@ -138,7 +145,7 @@ constexpr EvalCase kUnevaluated[] = {
     {"(10^20)+1", "10^20+1"},
     {"((1N1))", "1N1"},
     {"2*(1N1)", "2*1N1"},
-    {"(1N1/2)", "30"},
+    {"(1N1/2)", "1N1/2"},
     {"0^-1", "0^-1"},
     {"(0-8)^(1/3)", "-8^.3333"},
     {"99999999999^2", "99999999999^2"},
@@ -177,14 +184,87 @@ constexpr EvalCase kDriver[] = {
 TEST(Evaluate, InnermostGroupFirstAndResultsJoinAsText) { ExpectEvaluations(kDriver); }
 
 // The square root and the square consume only the number before them: what follows stays in the
-// group. The pass order is kept, so a product before "R" is formed first.
+// group.
 constexpr EvalCase kLeftOnlyOperators[] = {
-    {"9R+1", "4"},      {"3Q+1", "10"}, {"(9R)+1", "4"},
-    {"2*9R", "4.2426"}, {"9R2", "5"},   {"9R+4R", "5"},
+    {"9R+1", "4"}, {"3Q+1", "10"}, {"(9R)+1", "4"}, {"2*9R", "6"}, {"9R2", "5"}, {"9R+4R", "5"},
 };
 
 TEST(Evaluate, RootAndSquareConsumeOnlyTheirLeftNeighbour) {
   ExpectEvaluations(kLeftOnlyOperators);
+}
+
+// What the user writes, as the windows evaluate it (function names encoded). Each evaluates to
+// the same text on every route: the direct one (texts without letters), the general one (any
+// text, taken when a blank is added), the step-by-step loop the tests write out, and the simplify
+// window's steps, whose last answer is the whole text's value.
+std::string EvaluateByRescanning(Engine& engine, std::string_view expression);
+
+void ExpectEveryRouteGives(std::span<const EvalCase> cases) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expr);
+    Engine engine;
+    EXPECT_EQ(engine.EncodeAndEvaluate(c.expr), c.want);
+    EXPECT_EQ(engine.Evaluate(EncodeFunctions(c.expr) + " "), c.want);
+    Engine literal;
+    EXPECT_EQ(EvaluateByRescanning(literal, EncodeFunctions(c.expr)), c.want);
+    const std::vector<GroupStep> steps = GroupSteps(engine, c.expr, 100);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(StrictNumber(steps.back().answer), StrictNumber(c.want));
+  }
+}
+
+// A "+" or "-" right after a number, a group's result, a root or a square adds or subtracts the
+// whole term after it: the power, root or square of the number after it is taken first. A sign at
+// the start of a group or right after an operator belongs to its number, and so does the second of
+// two signs after a number (as a negative group's result spliced after a minus makes them).
+constexpr EvalCase kSubtraction[] = {
+    {"10-3^2", "1"},      {"0-2^2", "-4"},
+    {"5^2-3^2", "16"},    {"10-9R", "7"},
+    {"10-3SQ", "1"},      {"1-SIN(30)", ".5"},
+    {"1-2^2-3^2", "-12"}, {"9R-3^2", "-6"},
+    {"3SQ-2SQ", "5"},     {"10-(2-5)^2", "1"},
+    {"1+(0-3)^2", "10"},  {"10-+3^2", "1"},
+    {"10+-3^2", "19"},    {"-2^2", "4"},
+    {"2*-3^2", "18"},     {"2^-2", ".25"},
+    {"(-3)^2", "9"},      {"(200000*(5/1200))/(1-(1+5/1200)^-360)", "1078.5824"},
+};
+
+TEST(Evaluate, SubtractionSubtractsTheWholeTerm) { ExpectEveryRouteGives(kSubtraction); }
+
+// A function applies to its own argument before any other operator reads it; a minus on its
+// placeholder, where a sign belongs to its number, negates its result.
+constexpr EvalCase kFunctionsFirst[] = {
+    {"2*SIN(30)", "1"},    {"SIN(30)*2", "1"},
+    {"SIN(30)^2", ".25"},  {"2^SIN(30)", "1.4142"},
+    {"-SIN(30)", "-.5"},   {"2*-SIN(30)", "-1"},
+    {"1--SIN(30)", "1.5"}, {"ASIN(.5)-ACOS(.5)", "-30"},
+    {"(SIN(30))*2", "1"},  {"COS(60)+TAN(45)*ATAN(1)", "45.5"},
+};
+
+TEST(Evaluate, FunctionsApplyToTheirArgumentFirst) { ExpectEveryRouteGives(kFunctionsFirst); }
+
+// The square root and the square apply to the number written right before them: after the
+// functions, before every power, the root first.
+constexpr EvalCase kRootAndSquare[] = {
+    {"2 * 9R", "6"},     {"2*3SQ", "18"},      {"2^3SQ", "512"}, {"9R^2", "9"},
+    {"4^.5R", "2.6651"}, {"SIN(30)SQ", ".25"}, {"16RR", "2"},    {"2SQSQ", "16"},
+};
+
+TEST(Evaluate, RootAndSquareApplyToTheNumberBeforeThem) { ExpectEveryRouteGives(kRootAndSquare); }
+
+// Without a power, root, square or function after a minus, a text gives what it gave when every
+// sign belonged to the number after it; so does every text the operator buttons build, each
+// function in brackets of its own.
+constexpr EvalCase kUnchangedBySubtraction[] = {
+    {"10-3*2", "4"},        {"10-6/4", "8.5"},   {"5--3", "8"},        {"5-+3", "2"},
+    {"1-2-3", "-4"},        {"2^3^2", "64"},     {"0-1/4", "-.25"},    {"3(0-2)", "1"},
+    {"3*(0-2)", "-6"},      {"(SIN(30))", ".5"}, {"(ASIN(.5))", "30"}, {"(TAN(45))*2", "2"},
+    {"5-(SIN(30))", "4.5"}, {"(9R)+1", "4"},     {"2-(3SQ)", "-7"},    {"1-1/3*3", "0"},
+    {"(1/3)*3", ".9999"},   {"-(2)^2", "4"},
+};
+
+TEST(Evaluate, TextsWithoutAPowerAfterAMinusAreUnchanged) {
+  ExpectEveryRouteGives(kUnchangedBySubtraction);
 }
 
 // A group may use 100 token slots, counting the empty end token after a final operator; one
@@ -437,33 +517,37 @@ TEST(Evaluate, MatchesRescanningTheWholeText) {
   EXPECT_GT(results, 12000);  // the comparison covers plenty of successful evaluations
 }
 
-// The function letters' passes come after those of "^ / *", so each letter reduces whole chains:
-// a function consumes the chain before it, sign and all, and takes the chain after it; a root or
-// square takes the chain before it and ends the term, and at the end of a group leaves the empty
-// end slot. Every such text, and its neighbours that fail or mix letters, evaluates and leaves its
-// state exactly as rescanning does.
+// The function letters' passes come before all others, so each function takes the number after
+// it and only the sign of its placeholder; the root and the square come next, each taking the
+// number before it and ending its term, and at the end of a group leaving the empty end slot.
+// Every such text, and its neighbours that fail or mix letters, evaluates and leaves its state
+// exactly as rescanning does.
 struct LetterCase {
   const char* name;
   const char* expr;
 };
 constexpr LetterCase kLetterCases[] = {
     {"function of a number", "1S30"},
-    {"function drops the sign before it", "2-1S30"},
-    {"function consumes a product before it", "2*1S30"},
-    {"function takes the product after it", "1S30*2"},
-    {"function takes a power after it", "1C3^2+1"},
+    {"function after a subtraction", "2-1S30"},
+    {"function after a product", "2*1S30"},
+    {"function before a product", "1S30*2"},
+    {"function before a power", "1C3^2+1"},
     {"function of a group", "2+1G(40+5)"},
     {"function in a nested group", "(1+(1P.5)*2)"},
     {"function outside its domain", "1N2+1"},
     {"two functions in one term", "1S1C30"},
-    {"root of a product", "2*8R"},
+    {"function with a minus on its placeholder", "2*-1S30"},
+    {"function after a subtraction and its own sign", "1--1S30"},
+    {"root after a subtraction", "10-9R"},
+    {"square after a power", "2^3Q"},
+    {"root after a product", "2*8R"},
     {"root then a new term without a sign", "9R1"},
     {"root then signs", "9R--4"},
     {"root at the end of a group", "(9R)+1"},
     {"root at the end of the text", "1+9R"},
     {"square at the end of the text", "1.5Q"},
     {"square of a negative number", "3-1.5Q"},
-    {"square of a long product", "123456.789*3Q"},
+    {"square after a long product", "123456.789*3Q"},
     {"root of a negative number", "1-9R"},
     {"root then an operator", "9R*2"},
     {"root then an empty group", "9R()"},

@@ -51,6 +51,15 @@ inline std::optional<Fixed> TryFixedAdd(Fixed a, Fixed b) {
   if (__builtin_add_overflow(a.ten_thousandths, b.ten_thousandths, &sum)) return std::nullopt;
   return Fixed{sum};
 }
+// The difference a - b, or nothing when it leaves the fixed-point range.
+inline std::optional<Fixed> TryFixedSubtract(Fixed a, Fixed b) {
+  std::int64_t difference = 0;
+  if (__builtin_sub_overflow(a.ten_thousandths, b.ten_thousandths, &difference)) {
+    return std::nullopt;
+  }
+  return Fixed{difference};
+}
+
 // Exact powers of ten: every one up to 1E22 is a double without rounding.
 inline constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
