@@ -517,8 +517,7 @@ TEST_F(KeyboardTest, AMessageBoxGivesTheKeyboardBackToItsOpener) {
     RealMessageBoxes boxes(messages_);
     Key(Qt::Key_Return);
     ASSERT_EQ(boxes.answered.size(), 1u);
-    EXPECT_EQ(boxes.answered[0].text,
-              "Other values of r give 12.5664 too; r = 2 is the one nearest 0.");
+    EXPECT_EQ(boxes.answered[0].text, "r = 2 gives 12.5664, and so does r = -2.");
     EXPECT_EQ(boxes.answered[0].focused_button, "OK") << "the keyboard is not on the button";
   }
   ASSERT_TRUE(QTest::qWaitForWindowActive(&entry, kPatienceMs));

@@ -190,27 +190,15 @@ void MessBox2::FindUnknown() {
   const Solution found =
       Solve(Label2->text().toStdString(), unknown_.toStdString(), wanted.toStdString());
   const QString value = QString::fromStdString(found.value_text);
-  const QString result = QString::fromStdString(found.result_text);
-  switch (found.kind) {
-    case Solution::Kind::Exact:
-      break;
-    case Solution::Kind::Closest:
-      ShowMessage(QStringLiteral("No value of %1 gives exactly %2; %1 = %3 gives %4, the closest "
-                                 "found.")
-                      .arg(unknown_, wanted, value, result),
-                  QStringLiteral("Calvex"));
-      break;
-    case Solution::Kind::NoSolution:
-    case Solution::Kind::Error:
-      // The dialog keeps asking, so another result can be tried.
-      ShowMessage(QString::fromStdString(found.message), QStringLiteral("Calvex"));
-      return;
+  const QString message = QString::fromStdString(found.message);
+  if (found.kind == Solution::Kind::NoSolution || found.kind == Solution::Kind::Error) {
+    // The dialog keeps asking, so another result can be tried.
+    ShowMessage(message, QStringLiteral("Calvex"));
+    return;
   }
-  if (found.more_than_one) {
-    ShowMessage(QStringLiteral("Other values of %1 give %2 too; %1 = %3 is the one nearest 0.")
-                    .arg(unknown_, wanted, value),
-                QStringLiteral("Calvex"));
-  }
+  // One message at most, the search's own: that no value gives the result exactly, and which
+  // other values give the result shown.
+  if (!message.isEmpty()) ShowMessage(message, QStringLiteral("Calvex"));
   asking_result_ = false;
   QString equation_with_value = Label2->text();
   Label2->setText(equation_with_value.replace(unknown_, value, Qt::CaseSensitive));

@@ -322,13 +322,44 @@ TEST_F(MessBox2Test, AQuestionMarkFindsThatVariable) {
   EXPECT_EQ(box.Label1->text(), "Next");
   Enter(box, "12.5664");
   ExpectFinished(box, "3.1416 * 2 ^ 2 * 1", "r = 2", "3.1416 * r ^ 2 * k");
-  // -2 gives the same area, and the user is told which one is shown.
+  // -2 gives the same area, and the user is told so.
   ASSERT_EQ(messages_.shown.size(), 1u);
-  EXPECT_EQ(messages_.shown[0].first,
-            "Other values of r give 12.5664 too; r = 2 is the one nearest 0.");
+  EXPECT_EQ(messages_.shown[0].first, "r = 2 gives 12.5664, and so does r = -2.");
   messages_.shown.clear();
   windows_->Unload<MessBox2>();
   ProcessDeferred();
+
+  // A result that falls as the variable grows is found exactly, with nothing else to tell; where
+  // no value gives the result exactly, one message says so with the closest value, and nothing
+  // says that other values give it.
+  struct FindCase {
+    const char* formula;
+    const char* variables;
+    const char* given;
+    const char* wanted;
+    const char* equation;
+    const char* answer;
+    const char* message;
+  };
+  const FindCase finds[] = {
+      {"V / R", "V = volts\nR = ohms", "12", "0.05", "12 / 240", "R = 240", ""},
+      {"1/(1/f-1/u)", "f = focal length\nu = object distance", "50", "75", "1/(1/50-1/150)",
+       "u = 150", "No value of u gives exactly 75; u = 150 gives 75.188, the closest found."},
+  };
+  for (const FindCase& c : finds) {
+    SCOPED_TRACE(c.formula);
+    MessBox2& found = Open(c.formula, c.variables);
+    Enter(found, c.given);
+    Enter(found, "?");
+    Enter(found, c.wanted);
+    ExpectFinished(found, c.equation, c.answer, c.formula);
+    QStringList shown;
+    for (const auto& message : messages_.shown) shown << message.first;
+    EXPECT_EQ(shown, *c.message ? QStringList{c.message} : QStringList{});
+    messages_.shown.clear();
+    windows_->Unload<MessBox2>();
+    ProcessDeferred();
+  }
 
   // By keyboard, with an equation that gives no number for any value first.
   MessBox2& keys = Open("x / 0 + y", "x = \ny = ");
