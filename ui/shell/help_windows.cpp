@@ -20,6 +20,12 @@ constexpr Look kLine{"Arial", 9, false, false, kBlack};
 constexpr char kTrigonometryNote[] =
     "Note: This version of Calvex calculates trigonometry in degrees only.";
 constexpr char kOperatorTip[] = "You may type in your operators or click on an operator button.";
+// How the engine computes, one example a rule; a test evaluates every example.
+constexpr char kRules[] =
+    "How Calvex computes: every bracket group is kept to four decimals, so (1/3)*3 gives .9999.\n"
+    "Angles are in degrees, so SIN(30) gives .5. Powers go left to right, so 2^3^2 gives 64.\n"
+    "A leading minus belongs to its number, so -2^2 gives 4; after a number it subtracts, so "
+    "10-3^2 gives 1.";
 
 // Labels given a width and no height wrap at that width; the widths keep the text beside the
 // pictures.
@@ -62,6 +68,7 @@ constexpr Control kHelp1[] = {
     {"Label8", Kind::Label, 360, 6600, 4800, 0,
      "After all the variables have been entered, the equation will be calculated.", kBody},
     {"Label10", Kind::Label, 360, 7320, 9000, 0, kTrigonometryNote, kNote},
+    {"Label11", Kind::Label, 360, 7620, 9900, 0, kRules, kNote},
     {"Image1", Kind::Image, 4440, 360, 6000, 3210, "help_library.png"},
     {"Image2", Kind::Image, 5280, 3960, 3750, 3120, "help_variables.png"},
 };
@@ -124,6 +131,7 @@ constexpr Control kSimple[] = {
      "dialog.",
      kNavy975},
     {"Label10", Kind::Label, 240, 7320, 9000, 0, kTrigonometryNote, kNote},
+    {"Label11", Kind::Label, 240, 7620, 9150, 0, kRules, kNote},
     {"Image3", Kind::Image, 360, 2700, 180, 240, "bulb"},
     {"Image2", Kind::Image, 4080, 120, 5250, 3375, "help_simplify.png"},
     {"Image1", Kind::Image, 4080, 3720, 5250, 3375, "help_simplify_steps.png"},
@@ -161,7 +169,9 @@ constexpr Control kWizard[] = {
 
 }  // namespace
 
-Help1::Help1(Windows& windows) : CalvexWindow(windows, WindowKind::Tool, "Help1", 10530, 7710) {
+// The library and simplify help are taller than the other two by the lines that tell how Calvex
+// computes.
+Help1::Help1(Windows& windows) : CalvexWindow(windows, WindowKind::Tool, "Help1", 10530, 8400) {
   setWindowTitle(QStringLiteral("Library Help"));
   BuildControls(this, kHelp1);
 }
@@ -172,7 +182,7 @@ Start::Start(Windows& windows) : CalvexWindow(windows, WindowKind::Tool, "Start"
 }
 
 frmSimple::frmSimple(Windows& windows)
-    : CalvexWindow(windows, WindowKind::Tool, "frmSimple", 9630, 7665) {
+    : CalvexWindow(windows, WindowKind::Tool, "frmSimple", 9630, 8355) {
   setWindowTitle(QStringLiteral("Simplify Equation Help"));
   BuildControls(this, kSimple);
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/engine.h"
 #include "ui/library/form1.h"
 #include "ui/library/form2.h"
 #include "ui/library/form3.h"
@@ -427,6 +429,29 @@ TEST_F(ShellTest, HelpWindowsAreFixedToolWindowsWithTheirPictures) {
   for (const char* name : {"help_review.png", "help_review_variables.png", "help_simplify.png",
                            "help_simplify_steps.png", "help_wizard.png"}) {
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/pictures/") + name)) << name;
+  }
+}
+
+// The library and simplify help tell how Calvex computes, one example a rule: each shows whole,
+// inside its window, and each example gives what the engine gives.
+TEST_F(ShellTest, LibraryAndSimplifyHelpTellHowCalvexComputes) {
+  const QRegularExpression example(QStringLiteral("(\\S+) gives (-?\\d*\\.?\\d+)"));
+  for (QWidget* help : {static_cast<QWidget*>(&windows_->Show<Help1>()),
+                        static_cast<QWidget*>(&windows_->Show<frmSimple>())}) {
+    SCOPED_TRACE(help->objectName().toStdString());
+    ExpectNoCaptionCut(*help);
+    auto* rules = Child<QLabel>(help, "Label11");
+    EXPECT_LE(rules->geometry().bottom(), help->height());
+    EXPECT_TRUE(rules->text().contains("-2^2 gives 4"));
+    int examples = 0;
+    Engine engine;
+    for (auto found = example.globalMatch(rules->text()); found.hasNext(); ++examples) {
+      const QRegularExpressionMatch match = found.next();
+      SCOPED_TRACE(match.captured(0).toStdString());
+      EXPECT_EQ(engine.EncodeAndEvaluate(match.captured(1).toStdString()),
+                match.captured(2).toStdString());
+    }
+    EXPECT_EQ(examples, 5);
   }
 }
 
