@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <chrono>
 #include <functional>
@@ -17,7 +18,10 @@
 
 #include "store/fault_test_support.h"
 #include "store/file_io.h"
+#include "store/history.h"
+#include "store/remembered.h"
 #include "store/store.h"
+#include "store/undo_journal.h"
 
 namespace calvex::fault_test {
 namespace {
@@ -143,6 +147,168 @@ TEST_F(CrashTest, KilledAtEachStepOfASaveLeavesTheOldOrTheNewFile) {
       }
     }
   }
+}
+
+// Runs operation in a child killed before and after each of its system calls in turn, then once
+// to its end; after each run, check looks at what is left, told whether the child finished.
+void ForEachKillPoint(const std::function<void()>& set_up, const std::function<void()>& operation,
+                      const std::function<void(bool finished)>& check) {
+  for (int call = 1;; ++call) {
+    for (const bool after : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "call " << call << (after ? " returned" : " begun"));
+      set_up();
+      const ChildEnd end = RunChild([&](int fd) {
+        real_calls = ActiveFileCalls();
+        kill_point = {call, after};
+        report_fd = fd;
+        ActiveFileCalls() = {StepMakeTemp, StepWrite, StepFsync, StepClose, StepRename};
+        operation();
+      });
+      if (end.ExitedCleanly()) {
+        check(true);
+        return;
+      }
+      ASSERT_TRUE(end.Killed()) << "child status " << end.status;
+      check(false);
+    }
+  }
+}
+
+// An undoable change writes two files, the journal and then the library; an undo or a redo the
+// library and then the journal. Killed at any step, each file is whole, old or new, and undoing
+// everything the journal holds still leads back to the library it started from, without a
+// question: a change noted but not made, or made but not yet moved in the journal, is found on
+// the side the library shows.
+TEST_F(CrashTest, KilledAtEachStepOfAnUndoableChangeOrUndoLeavesAJournalThatLeadsBack) {
+  const QDateTime time = QDateTime::fromString("2026-01-31T17:05:09Z", Qt::ISODate);
+  const QByteArray a = Entries({"A"});
+  const QByteArray ab = Entries({"A", "B"});
+  struct Case {
+    const char* name;
+    QByteArray library;
+    std::optional<QByteArray> copy;
+    UndoJournal journal;
+    std::function<void()> operation;
+    QByteArray origin;  // the library before every change the journal holds
+    QByteArray done;    // the library once the operation is done
+  };
+  const Case kCases[] = {
+      {"a new entry",
+       a,
+       std::nullopt,
+       {{{ChangeKind::kNew, 1, time, "", a}}, {}},
+       [] { WriteRecordUndoably(ChangeKind::kNew, 2, Entry("B")); },
+       "",
+       ab},
+      {"an edit",
+       ab,
+       std::nullopt,
+       {{{ChangeKind::kNew, 2, time, a, ab}}, {}},
+       [] { WriteRecordUndoably(ChangeKind::kEdit, 1, Entry("X")); },
+       a,
+       Entries({"X", "B"})},
+      {"a deletion",
+       ab,
+       Entries({"B"}) + QByteArray(kRecordSize, '\0'),
+       {{{ChangeKind::kNew, 2, time, a, ab}}, {}},
+       [] { CommitDeletionUndoably(1); },
+       a,
+       Entries({"B"}) + QByteArray(kRecordSize, '\0')},
+      {"an undo",
+       ab,
+       std::nullopt,
+       {{{ChangeKind::kNew, 1, time, "", a}, {ChangeKind::kNew, 2, time, a, ab}}, {}},
+       [] { StepUndoJournal(UndoDirection::kUndo, [](const QString&) { return false; }); },
+       "",
+       a},
+      {"a redo",
+       a,
+       std::nullopt,
+       {{}, {{ChangeKind::kNew, 2, time, a, ab}}},
+       [] { StepUndoJournal(UndoDirection::kRedo, [](const QString&) { return false; }); },
+       a,
+       ab},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ForEachKillPoint(
+        [&] {
+          PutFile(LibraryFile(), c.library);
+          QFile::remove(CopyFile());
+          if (c.copy) PutFile(CopyFile(), *c.copy);
+          PutFile(JournalFile(), JournalBytes(c.journal));
+        },
+        [&] { c.operation(); },
+        [&](bool finished) {
+          const std::optional<QByteArray> library = FileBytes(LibraryFile());
+          EXPECT_TRUE(library == c.library || library == c.done) << "a torn library";
+          if (finished) {
+            EXPECT_EQ(library, c.done);
+          }
+          EXPECT_NO_THROW(ReadUndoJournal());
+          ExpectStartUpRemovesTheLeftovers(Folder());
+          std::vector<QString> asked;
+          for (int undone = 0; undone < 5; ++undone) {
+            const UndoOutcome outcome =
+                StepUndoJournal(UndoDirection::kUndo, [&](const QString& question) {
+                  asked.push_back(question);
+                  return false;
+                });
+            if (!outcome.done) break;
+          }
+          EXPECT_TRUE(asked.empty()) << asked.front().toStdString();
+          EXPECT_EQ(FileBytes(LibraryFile()), c.origin);
+        });
+  }
+}
+
+// The history and the remembered values, killed at each step of a change: the file is whole, old
+// or new, and reads.
+TEST_F(CrashTest, KilledAtEachStepOfKeepingAResultOrAValueLeavesAWholeFile) {
+  const HistoryRow row =
+      NowComputed(HistoryKind::kCompute, "Circle area", "3.1416 * 2 ^ 2", "12.5664");
+  const QByteArray history = "Calvex history 1\n2026-01-31T18:05:09Z\twizard\t\t1+1\t2\n";
+  const QByteArray remembered = "Calvex remembered values 1\nCone\tr * h\tr\t2\n";
+  struct Case {
+    const char* name;
+    QString file;
+    QByteArray old_bytes;
+    std::function<void()> operation;
+    std::function<bool()> reads_new;  // whether the file as read holds the change
+  };
+  const Case kCases[] = {
+      {"a result kept", HistoryFile(), history, [&] { AddToHistory(row); },
+       [] { return ReadHistory().size() == 2; }},
+      {"the history cleared", HistoryFile(), history, [] { ClearHistory(); },
+       [] { return ReadHistory().empty(); }},
+      {"values remembered", RememberedFile(), remembered,
+       [] {
+         RememberValues("Cone", "r * h", {{"r", "5"}});
+       },
+       [] {
+         return RememberedValues("Cone", "r * h") == std::vector<RememberedValue>{{"r", "5"}};
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ForEachKillPoint([&] { PutFile(c.file, c.old_bytes); }, [&] { c.operation(); },
+                     [&](bool finished) {
+                       bool changed = false;
+                       ASSERT_NO_THROW(changed = c.reads_new());
+                       if (finished) {
+                         EXPECT_TRUE(changed);
+                       } else if (!changed) {
+                         EXPECT_EQ(FileBytes(c.file), c.old_bytes);
+                       }
+                       for (const QString& name : AllNames(QFileInfo(c.file).path())) {
+                         EXPECT_TRUE(!name.startsWith('.') || name.contains(".calvex-save-"))
+                             << name.toStdString();
+                       }
+                     });
+  }
+  // A killed change's temporary file goes with the next change of the history.
+  AddToHistory(row);
+  EXPECT_EQ(AllNames(StateHome() + "/calvex"), QStringList{"history.tsv"});
 }
 
 // A child saves two versions of record 2 in turn, as fast as it can, and is killed at a random

@@ -5,18 +5,22 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <span>
 #include <vector>
 
 #include "store/fault_test_support.h"
+#include "store/history.h"
+#include "store/remembered.h"
 #include "store/store.h"
+#include "store/undo_journal.h"
 
 namespace calvex::fault_test {
 namespace {
 
-QByteArray RandomBytes(int size) {
-  std::mt19937 random(20240611);  // fixed, so that a failure can be looked at again
+QByteArray RandomBytes(int size, unsigned seed = 20240611) {
+  std::mt19937 random(seed);  // fixed, so that a failure can be looked at again
   std::uniform_int_distribution<int> byte(0, 255);
   QByteArray bytes(size, '\0');
   for (char& c : bytes) c = static_cast<char>(byte(random));
@@ -162,6 +166,57 @@ TEST_F(DamagedFileTest, DeletingAnEntryKeepsTheOthers) {
       EXPECT_EQ(after->mid(shown), d.file.mid(shown));
     } else {
       EXPECT_TRUE(after->endsWith(d.file.mid(d.file.size() / kRecordSize * kRecordSize)));
+    }
+  }
+}
+
+// Calvex's own files beside the library (the undo journal, the remembered values) and its
+// history, damaged in any way: each is refused with a StoreError that says so, never read in part,
+// never replaced, and the library is still read and changed as before.
+TEST_F(DamagedFileTest, OwnFilesDamagedAreRefusedAndLeftAndTheLibraryWorks) {
+  struct File {
+    const char* name;
+    QString path;
+    const char* header;
+    std::function<void()> read;
+    std::function<void()> write;
+  };
+  const File kFiles[] = {
+      {"undo journal", JournalFile(), "Calvex undo journal 1\n",
+       [] { StepUndoJournal(UndoDirection::kUndo, [](const QString&) { return true; }); },
+       [] { StepUndoJournal(UndoDirection::kRedo, [](const QString&) { return true; }); }},
+      {"remembered values", RememberedFile(), "Calvex remembered values 1\n",
+       [] { RememberedValues("A", "(A + c)^2"); },
+       [] {
+         RememberValues("A", "(A + c)^2", {{"c", "1"}});
+       }},
+      {"history", HistoryFile(), "Calvex history 1\n", [] { ReadHistory(); },
+       [] { AddToHistory(NowComputed(HistoryKind::kWizard, "", "1+1", "2")); }},
+  };
+  for (const File& f : kFiles) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      SCOPED_TRACE(testing::Message() << f.name << ", seed " << seed);
+      // Random bytes alone, and after the right first line.
+      const QByteArray damaged =
+          (seed % 2 ? QByteArray(f.header) : QByteArray()) + RandomBytes(50 * seed, seed);
+      PutFile(f.path, damaged);
+      PutFile(LibraryFile(), Entries({"A"}));
+      for (const auto& use : {f.read, f.write}) {
+        try {
+          use();
+          ADD_FAILURE() << "a damaged file was used";
+        } catch (const StoreError& error) {
+          EXPECT_EQ(error.Number(), kBadFileFormat);
+          EXPECT_TRUE(error.Description().contains("is damaged (line "))
+              << error.Description().toStdString();
+        }
+      }
+      EXPECT_EQ(FileBytes(f.path), damaged);
+      const std::optional<QString> note = WriteRecordUndoably(ChangeKind::kNew, 2, Entry("B"));
+      EXPECT_EQ(note.has_value(), f.path == JournalFile());
+      EXPECT_EQ(FileBytes(LibraryFile()), Entries({"A", "B"}));
+      QFile::remove(f.path);
+      QFile::remove(JournalFile());
     }
   }
 }

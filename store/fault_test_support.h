@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "store/store.h"
 
@@ -52,27 +55,52 @@ inline void PutFile(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// Expects operation to throw the StoreError with this number, source and description.
+inline void ExpectStoreError(const std::function<void()>& operation, int number,
+                             const QString& source, const QString& description) {
+  try {
+    operation();
+    ADD_FAILURE() << "no StoreError";
+  } catch (const StoreError& error) {
+    EXPECT_EQ(error.Number(), number);
+    EXPECT_EQ(error.Source(), source);
+    EXPECT_EQ(error.Description(), description);
+  }
+}
+
+// The permission bits of the file or folder at path.
+inline mode_t ModeOf(const QString& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+  return status.st_mode & 07777;
+}
+
 // Every name in the folder, hidden ones too.
 inline QStringList AllNames(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
-// Points XDG_DATA_HOME at a fresh temporary folder for each test and back afterwards; the user's
-// own files are never touched.
+// Points XDG_DATA_HOME, and XDG_STATE_HOME at its "state" subfolder, into a fresh temporary
+// folder for each test and back afterwards; the user's own files are never touched.
 class DataHomeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(home_.isValid());
-    saved_ = qEnvironmentVariableIsSet("XDG_DATA_HOME") ? std::optional(qgetenv("XDG_DATA_HOME"))
-                                                        : std::nullopt;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+      saved_.emplace_back(
+          name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
     qputenv("XDG_DATA_HOME", QFile::encodeName(home_.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(StateHome()));
     ASSERT_TRUE(QDir().mkpath(Folder()));
   }
   void TearDown() override {
-    if (saved_) {
-      qputenv("XDG_DATA_HOME", *saved_);
-    } else {
-      qunsetenv("XDG_DATA_HOME");
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        qputenv(name, *value);
+      } else {
+        qunsetenv(name);
+      }
     }
   }
 
@@ -80,10 +108,14 @@ class DataHomeTest : public ::testing::Test {
   QString Folder() const { return Home() + "/Calvex"; }
   QString LibraryFile() const { return Folder() + "/evate.txt"; }
   QString CopyFile() const { return Folder() + "/evate2.txt"; }
+  QString JournalFile() const { return Folder() + "/undo-journal.txt"; }
+  QString RememberedFile() const { return Folder() + "/remembered-values.txt"; }
+  QString StateHome() const { return Home() + "/state"; }
+  QString HistoryFile() const { return StateHome() + "/calvex/history.tsv"; }
 
  private:
   QTemporaryDir home_;
-  std::optional<QByteArray> saved_;
+  std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
 
 // How a child process ended and what it wrote to its report pipe.

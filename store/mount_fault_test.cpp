@@ -17,6 +17,7 @@
 
 #include "store/fault_test_support.h"
 #include "store/store.h"
+#include "store/undo_journal.h"
 
 namespace calvex::fault_test {
 namespace {
@@ -122,6 +123,12 @@ TEST_F(MountFaultTest, AFullDiskOrAReadOnlyFolderLeavesTheLibrary) {
        "Cannot replace \"%1/evate.txt\": Read-only file system", true},
       {"read-only: first-run marker", Medium::kReadOnly, CreateDataFolder, kPermissionDenied,
        "Cannot create \"%1/DLM.txt\": Read-only file system"},
+      // The undo journal cannot be written either: the library's own error is what counts.
+      {"full: an undoable edit", Medium::kFull,
+       [] { WriteRecordUndoably(ChangeKind::kEdit, 2, Entry("X")); }, kDiskFull,
+       "Cannot write \"%1/evate.txt\": No space left on device"},
+      {"read-only: an undoable deletion", Medium::kReadOnly, [] { CommitDeletionUndoably(1); },
+       kPermissionDenied, "Cannot replace \"%1/evate.txt\": Read-only file system", true},
   };
   const QByteArray library = Entries({"A", "B", "C"}) + QByteArray(50, 'T');
   const QByteArray copy = Entries({"B", "C"});

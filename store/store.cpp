@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "store/file_io.h"
+#include "store/line_file.h"
+#include "store/remembered.h"
+#include "store/undo_journal.h"
 
 namespace calvex {
 
@@ -137,18 +140,9 @@ void CreateDataFolder() {
 void RemoveLeftoverTemporaries() {
   // A save writes its temporary file beside its file and renames it into place; a killed save
   // leaves it behind, where it is harmless but never read again. Only names a save makes are
-  // removed: a hidden file of the user's own, ".evate.txt.backup" say, stays. The names are
-  // matched here rather than by QDir name filters, which load the regular-expression library and
-  // compile a pattern each, taking longer than the rest of the start-up's file work.
-  QDir folder(DataFolder());
-  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-    for (const QLatin1String file : {QLatin1String("evate.txt"), QLatin1String("evate2.txt")}) {
-      if (IsTemporaryName(name, file)) {
-        folder.remove(name);
-        break;
-      }
-    }
-  }
+  // removed: a hidden file of the user's own, ".evate.txt.backup" say, stays.
+  RemoveTemporariesOf(DataFolder(), {QStringLiteral("evate.txt"), QStringLiteral("evate2.txt"),
+                                      kUndoJournalName, kRememberedValuesName});
 }
 
 QString UnstorableCharacters(const QString& text) {
@@ -214,10 +208,8 @@ std::optional<EquationRecord> ReadRecord(int n) {
   return RecordAt(bytes, n - 1);
 }
 
-void WriteRecord(int n, const EquationRecord& record) {
+QByteArray WithRecord(QByteArray bytes, int n, const EquationRecord& record) {
   CheckWritableRecord(n);
-  const QString path = LibraryPath();
-  QByteArray bytes = ReadWholeFile(path, false);
   const qsizetype offset = qsizetype{n - 1} * kRecordSize;
   const qsizetype whole = qsizetype{WholeRecords(bytes)} * kRecordSize;
   if (offset >= whole) {
@@ -228,7 +220,13 @@ void WriteRecord(int n, const EquationRecord& record) {
     bytes.append(tail);
   }
   bytes.replace(offset, kRecordSize, StoredBytes(record));
-  ReplaceFile(path, bytes, path);
+  return bytes;
+}
+
+void WriteRecord(int n, const EquationRecord& record) {
+  CheckWritableRecord(n);
+  const QString path = LibraryPath();
+  ReplaceFile(path, WithRecord(ReadWholeFile(path, false), n, record), path);
 }
 
 void WriteDeletionCopy(int selected, int entries) {

@@ -21,6 +21,8 @@ inline constexpr int kBadRecordNumber = 63;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
+// A file of Calvex's own (the undo journal, the remembered values, the history) that is damaged.
+inline constexpr int kBadFileFormat = 321;
 inline constexpr int kFolderNotDetected = 513;
 
 // A failure of the store; Number, Source and Description as the user is told them.
@@ -99,6 +101,10 @@ int RecordCount(const QString& path);
 std::vector<EquationRecord> ReadAllRecords();
 // Reads record n of the library; no value when n lies beyond its end. Throws StoreError.
 std::optional<EquationRecord> ReadRecord(int n);
+// Returns the library's bytes with record n (1 to 15) written as WriteRecord writes it: records
+// between the old end and n become zero bytes, a short tail moves behind the new record, and
+// Reserved is zero bytes. Throws StoreError for another n.
+QByteArray WithRecord(QByteArray library, int n, const EquationRecord& record);
 // Writes record n (1 to 15) of the library, replacing the file atomically; records between the old
 // end and n become zero bytes, and Reserved is written as zero bytes. Throws StoreError, leaving
 // the old library intact.

@@ -98,23 +98,8 @@ QByteArray Library(int entries) {
   return Records({std::begin(kTitles), std::begin(kTitles) + entries});
 }
 
-void ExpectStoreError(const std::function<void()>& operation, int number, const QString& source,
-                      const QString& description) {
-  try {
-    operation();
-    ADD_FAILURE() << "no StoreError";
-  } catch (const StoreError& error) {
-    EXPECT_EQ(error.Number(), number);
-    EXPECT_EQ(error.Source(), source);
-    EXPECT_EQ(error.Description(), description);
-  }
-}
-
-mode_t ModeOf(const QString& path) {
-  struct stat status {};
-  EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-  return status.st_mode & 07777;
-}
+using fault_test::ExpectStoreError;
+using fault_test::ModeOf;
 
 // A data home in a fresh temporary folder; the user's own files are never touched.
 class StoreTest : public ::testing::Test {
@@ -280,7 +265,9 @@ TEST_F(StoreTest, LeftoverTemporariesOfKilledSavesAreRemoved) {
                             "DLM.txt",
                             "evate.txt.calvex-save-a1B2c3"};
   for (const QString& name : kept) Put(Folder() + "/" + name, "x");
-  for (const char* name : {".evate.txt.calvex-save-a1B2c3", ".evate2.txt.calvex-save-Zz9Yy8"}) {
+  for (const char* name :
+       {".evate.txt.calvex-save-a1B2c3", ".evate2.txt.calvex-save-Zz9Yy8",
+        ".undo-journal.txt.calvex-save-q1W2e3", ".remembered-values.txt.calvex-save-R4t5Y6"}) {
     Put(Folder() + "/" + name, "x");
   }
   RemoveLeftoverTemporaries();

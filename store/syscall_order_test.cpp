@@ -180,6 +180,29 @@ TEST_F(SyscallOrderTest, ASaveWritesSyncsRenamesThenSyncsTheFolder) {
   }
 }
 
+// An undoable change replaces two files the same way, the journal first: a change is never made
+// without its note.
+TEST_F(SyscallOrderTest, AnUndoableChangeReplacesTheJournalThenTheLibrary) {
+  if (const auto why = StraceUnusable()) GTEST_SKIP() << why->toStdString();
+  PutFile(LibraryFile(), Entries({"A", "B"}));
+  const QString folder = QFileInfo(Folder()).canonicalFilePath();
+  const std::vector<Call> calls = TracedChange("undoable");
+  ASSERT_FALSE(calls.empty()) << "nothing traced";
+  const Change journal{"undoable", "undo-journal.txt", nullptr};
+  for (const Change& change : {journal, Change{"undoable", "evate.txt", nullptr}}) {
+    SCOPED_TRACE(change.target);
+    const qint64 size = FileBytes(folder + "/" + change.target).value_or(QByteArray()).size();
+    EXPECT_EQ(SaveOrderProblems(calls, folder, change, size), QStringList());
+  }
+  const auto renamed_over = [&](const char* name) {
+    return Find(calls, 0, [&](const Call& call) {
+      return IsRename(call) && call.target == folder + "/" + name && call.result == 0;
+    });
+  };
+  EXPECT_LT(renamed_over("undo-journal.txt"), renamed_over("evate.txt"));
+  EXPECT_GE(renamed_over("undo-journal.txt"), 0);
+}
+
 // The check above finds each fault a save could have: these traces are one good save with one
 // thing changed.
 TEST(SaveOrderProblemsTest, FindsEachFaultInATrace) {
