@@ -349,6 +349,7 @@ bool Engine::EvaluateDirect(std::string_view expression) {
     slot.text = term.text;
     slot.sign = term.sign;
     slot.op = term.sign;
+    slot.term = 0;
     slot.begin = term.begin;
     slot.length = term.length;
     slot.number = term.value;

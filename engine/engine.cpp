@@ -540,8 +540,9 @@ bool Engine::EvaluateGroup(std::string_view group) {
 
 bool Engine::TokenizeGroup() {
   // Tokenize's two phases in one pass: runs of number characters and operator characters are
-  // counted as Tokenize's raw slots (for the same limit), a sign after an operand becomes a slot
-  // of its own, and every other "+" and "-" waits for the number it belongs to. Inside Evaluate a
+  // counted as Tokenize's raw slots (for the same limit), a sign after an operand is a token of
+  // its own that the slot after it carries (so that the passes need not step over it), and every
+  // other "+" and "-" waits for the number it belongs to. Inside Evaluate a
   // group holds nothing else, so a run is one stretch of the text. A group that Tokenize refuses
   // returns false at once: Tokenize itself then tells which of its errors it is.
   const char* const text = group_.data();
@@ -553,7 +554,9 @@ bool Engine::TokenizeGroup() {
   char signs[2];
   int sign_count = 0;  // signs read since the last number, a subtraction's included
   int own_count = 0;   // those of them that belong to the number
-  int count = 0;
+  char term = 0;       // the subtraction or addition read since the last number
+  int count = 0;       // slots
+  int tokens = 0;      // tokens, the subtractions' and additions' among them
   unsigned passes = 0;
   for (std::size_t i = 0; i < size;) {
     const char c = text[i];
@@ -567,9 +570,12 @@ bool Engine::TokenizeGroup() {
       if (own_count == 1) sign = signs[0];
       if (own_count == 2) sign = signs[0] == signs[1] ? 0 : '-';
       Slot& out = slots_[++count];
+      ++tokens;
       out.kind = kNumber;
       out.text = SlotText::kDigits;
       out.sign = sign;
+      out.term = term;
+      term = 0;
       out.begin = i;
       out.length = end - i;
       out.value = sign == '-' && run.any_digit ? -value : value;
@@ -595,12 +601,9 @@ bool Engine::TokenizeGroup() {
       if (sign_count == 2) return false;
       ++sign_count;
       if (operand_before) {
-        // A subtraction or an addition: a slot of its own, which the sum applies to the term.
-        Slot& out = slots_[++count];
-        out.kind = kOperator;
-        out.text = SlotText::kOperator;
-        out.op = c;
-        out.value = 0;
+        // A subtraction or an addition, which the sum applies to the term.
+        term = c;
+        ++tokens;
       } else {
         signs[own_count++] = c;
       }
@@ -608,9 +611,11 @@ bool Engine::TokenizeGroup() {
     }
     if (sign_count > 0) return false;
     Slot& out = slots_[++count];
+    ++tokens;
     out.kind = kOperator;
     out.text = SlotText::kOperator;
     out.op = c;
+    out.term = 0;
     out.value = 0;
     passes |= kPassBits[static_cast<unsigned char>(c)];
   }
@@ -619,8 +624,10 @@ bool Engine::TokenizeGroup() {
     // operator token.
     if (sign_count > 0) return false;
     Slot& out = slots_[++count];
+    ++tokens;
     out.kind = kOperator;
     out.text = SlotText::kEmpty;
+    out.term = 0;
     out.value = 0;
   }
   for (int s = 1; s <= count; ++s) {
@@ -628,7 +635,7 @@ bool Engine::TokenizeGroup() {
     slots_[s].next = static_cast<std::uint8_t>(s + 1);
   }
   slots_[count].next = 0;
-  slot_count_ = count;
+  slot_count_ = tokens;
   passes_ = passes;
   return true;
 }
@@ -686,20 +693,14 @@ void Engine::ReduceGroup() {
   std::optional<Fixed> rounded;
   if (count > 1) {
     Fixed total;
-    bool subtract = false;
     for (int s = 1; s != 0; s = slots_[s].next) {
       const Slot& slot = slots_[s];
-      if (slot.text == SlotText::kOperator && (slot.op == '-' || slot.op == '+')) {
-        subtract = slot.op == '-';
-        continue;
-      }
       const auto term = TryCurrencyRound(slot.value);
-      const auto sum = !term      ? std::nullopt
-                       : subtract ? TryFixedSubtract(total, *term)
-                                  : TryFixedAdd(total, *term);
+      const auto sum = !term              ? std::nullopt
+                       : slot.term == '-' ? TryFixedSubtract(total, *term)
+                                          : TryFixedAdd(total, *term);
       if (!sum) return unevaluated();
       total = *sum;
-      subtract = false;
     }
     first.text = SlotText::kFixed;
     first.fixed = total;
@@ -766,6 +767,11 @@ void Engine::WriteTokens() {
   int written = 0;
   for (int from = 1; from != 0; from = slots_[from].next) {
     const Slot& slot = slots_[from];
+    if (slot.term != 0) {
+      Token& sign = tokens[++written];
+      sign.Kind = kOperator;
+      sign.Text.assign(1, slot.term);
+    }
     Token& token = tokens[++written];
     token.Kind = slot.kind;
     switch (slot.text) {

@@ -213,8 +213,9 @@ class Engine {
     std::int16_t kind = 0;  // as Token::Kind
     SlotText text = SlotText::kEmpty;
     char op = 0;
-    char sign = 0;            // '+', '-' or none, in front of the digits
-    std::uint8_t next = 0;    // the slot after this one in the list, 0 at its end
+    char sign = 0;          // '+', '-' or none, in front of the digits
+    char term = 0;          // the "+" or "-" token before the slot, adding or subtracting its term
+    std::uint8_t next = 0;  // the slot after this one in the list, 0 at its end
     std::uint8_t before = 0;  // the slot before it, 0 at its start (always slot 1)
     double value = 0;         // what LeadingNumber reads from the slot's text
     double number = 0;        // for kNumber and kPlainNumber
