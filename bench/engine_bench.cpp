@@ -111,28 +111,21 @@ void BM_Set(benchmark::State& state, const std::vector<std::string>* set) {
 }
 
 // Keeps the fastest repetition of each set's engine and floor runs for the closing table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public calvex::bench::FastestReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Aggregate || run.aggregate_name != "min") {
-        continue;
-      }
-      const std::string name = run.run_name.str();
-      const auto slash = name.find('/');
-      if (slash == std::string::npos || !name.starts_with("BM_Set")) continue;
-      Row& row = rows_[name.substr(slash + 1)];
-      const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-      // The fastest repetition's time per byte: the counter is already seconds per byte.
-      const double byte_seconds = run.counters.at("time_per_byte").value;
-      (name.starts_with("BM_SetFloor") ? row.floor_byte : row.calvex_byte) = byte_seconds;
-      if (!name.starts_with("BM_SetFloor")) row.calvex_text = seconds;
-    }
+  void Keep(const calvex::bench::FastestRun& fastest, const Run& run) override {
+    if (!fastest.family.starts_with("BM_Set")) return;
+    const std::string& name = fastest.family;
+    Row& row = rows_[fastest.set];
+    const double seconds = fastest.seconds;
+    // The fastest repetition's time per byte: the counter is already seconds per byte.
+    const double byte_seconds = run.counters.at("time_per_byte").value;
+    (name.starts_with("BM_SetFloor") ? row.floor_byte : row.calvex_byte) = byte_seconds;
+    if (!name.starts_with("BM_SetFloor")) row.calvex_text = seconds;
   }
 
   // Prints the engine's time per text and per byte, and per byte over the floor's.
-  void PrintTable(const std::vector<std::string>& order) const {
+  void PrintTable(const std::vector<std::string>& order) const override {
     std::printf(
         "\n| set | per text | per byte | floor per byte | / floor |\n|---|---:|---:|---:|---:|\n");
     for (const auto& name : order) {
@@ -193,10 +186,6 @@ int main(int argc, char** argv) {
         ->ComputeStatistics("min", calvex::bench::Fastest)
         ->Unit(unit);
   }
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable(order);
-  benchmark::Shutdown();
-  return 0;
+  return calvex::bench::RunWithTable(argc, argv, reporter, order);
 }
