@@ -1,168 +1,303 @@
 #include "app/library_commands.h"
 
+#include <errno.h>
+
 #include <QByteArray>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/arguments.h"
+#include "app/input_lines.h"
+#include "app/messages.h"
+#include "app/output.h"
 #include "engine/engine.h"
 #include "engine/solve.h"
-#include "engine/steps.h"
-#include "store/file_io.h"
 #include "store/store.h"
 
 namespace calvex {
 
 namespace {
 
-void Print(std::FILE* stream, const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stream);
-  std::fputc('\n', stream);
-  std::fflush(stream);
+std::string Utf8(const QString& text) { return text.toStdString(); }
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-int Fail(const QString& message) {
-  Print(stderr, QStringLiteral("calvex: ") + message);
-  return 1;
-}
-
-// The engine as the windows use it; its one message box goes to standard error.
-Engine ShellEngine() {
-  return Engine([](std::string_view text, std::string_view title) {
-    Print(stderr, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())) +
-                      QStringLiteral(": ") +
-                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-  });
-}
-
-// The library's records 1 to 15 as they are on disk; none when there is no library.
-std::vector<EquationRecord> ReadLibrary() {
-  const QString path = SpecialFolderPath(kLocalAppDataFolder) + LibrarySuffix();
-  const QByteArray bytes = ReadWholeFile(path, /*create_missing=*/false);
-  std::vector<EquationRecord> records;
-  for (qsizetype at = 0; at + kRecordSize <= bytes.size() && records.size() < LibraryCapacity;
-       at += kRecordSize) {
-    EquationRecord record;
-    std::memcpy(&record, bytes.constData() + at, kRecordSize);
-    records.push_back(record);
+// One entry with the values of its variables, computed as the dialog computes it.
+class EntryComputation {
+ public:
+  EntryComputation(const EquationRecord& record, Output& out) : out_(out) {
+    title_ = FieldText(record.Title);
+    equation_ = FieldText(record.Formula);
+    // Each variable line's name is what stands before its first "=".
+    for (const QString& line : FieldText(record.Variables).split(QStringLiteral("\r\n"))) {
+      const qsizetype equals = line.indexOf(QLatin1Char('='));
+      if (equals < 0) continue;
+      const QString name = TrimBlanks(line.left(equals));
+      if (!name.isEmpty()) variables_.push_back({name, std::nullopt});
+    }
   }
-  return records;
+
+  // Takes the name=value words; 0, or the status of a usage error it has told.
+  int TakeValues(const std::vector<std::string>& words, const std::optional<QString>& solve_for) {
+    for (const std::string& word : words) {
+      const QString text = FromUtf8(word);
+      const qsizetype equals = text.indexOf(QLatin1Char('='));
+      const QString name = TrimBlanks(text.left(equals));
+      const QString value = TrimBlanks(text.mid(equals + 1));
+      Variable* variable = Find(name);
+      if (variable == nullptr) {
+        return Usage(Quoted(word) + ": " + Utf8(title_) + " has no variable " + Utf8(name) + " " +
+                     Listed());
+      }
+      if (solve_for == name) {
+        return Usage(Quoted(word) + ": " + Utf8(name) + " is the variable --solve finds");
+      }
+      if (variable->value) return Usage(Quoted(word) + ": " + Utf8(name) + " is given twice");
+      if (value.isEmpty()) return Usage(Quoted(word) + ": no value for " + Utf8(name));
+      // Columns count in the word as typed, from its "=" on.
+      const std::size_t value_at = static_cast<std::size_t>(word.find('=')) + 1;
+      const std::string before = word.substr(0, value_at);
+      if (auto refused = RefusedCharacter(std::string_view(word).substr(value_at),
+                                          1 + static_cast<std::size_t>(
+                                                  FromUtf8(before).toUcs4().size()))) {
+        Complain(out_, Quoted(word) + ": " + *refused);
+        return 1;
+      }
+      variable->value = value;
+    }
+    return 0;
+  }
+
+  // Checks that `name` may be solved for: a variable of the entry that occurs in its equation.
+  int CheckSolvable(const QString& name) {
+    if (Find(name) == nullptr) {
+      return Usage("--solve " + Utf8(name) + ": " + Utf8(title_) + " has no variable " +
+                   Utf8(name) + " " + Listed());
+    }
+    if (!equation_.contains(name)) {
+      return Usage("--solve " + Utf8(name) + ": " + Utf8(name) + " does not occur in the equation of " +
+                   Utf8(title_));
+    }
+    return 0;
+  }
+
+  // The variables without a value, other than `solve_for`, in the order of their lines.
+  std::vector<QString> Missing(const std::optional<QString>& solve_for) const {
+    std::vector<QString> missing;
+    for (const Variable& variable : variables_) {
+      if (!variable.value && variable.name != solve_for) missing.push_back(variable.name);
+    }
+    return missing;
+  }
+
+  // The equation with each value put in for every occurrence of its name, line by line, as the
+  // dialog puts them in; `more` gives the missing ones in their order.
+  QString Equation(const std::vector<QString>& more = {}) const {
+    QString equation = equation_;
+    std::size_t next = 0;
+    for (const Variable& variable : variables_) {
+      const QString* value = variable.value ? &*variable.value
+                             : next < more.size() ? &more[next++]
+                                                   : nullptr;
+      if (value) equation.replace(variable.name, *value, Qt::CaseSensitive);
+    }
+    return equation;
+  }
+
+  // Computes the equation and prints the result box's text; false after telling a failure.
+  bool Compute(const QString& equation, const std::string& context) {
+    const std::string text = Utf8(equation);
+    if (auto refused = RefusedCharacter(text)) {
+      Complain(out_, context + ": the equation with its values, " + Quoted(text) + ": " + *refused);
+      return false;
+    }
+    const std::string answer = engine_.EncodeAndEvaluate(text);
+    try {
+      StrictNumber(answer);
+    } catch (...) {
+      Complain(out_, context + ": " + Explained(answer));
+      return false;
+    }
+    out_.Put(answer);
+    out_.Put('\n');
+    return true;
+  }
+
+  const QString& Title() const { return title_; }
+
+ private:
+  struct Variable {
+    QString name;
+    std::optional<QString> value;
+  };
+
+  Variable* Find(const QString& name) {
+    const auto found = std::find_if(variables_.begin(), variables_.end(),
+                                    [&](const Variable& v) { return v.name == name; });
+    return found == variables_.end() ? nullptr : &*found;
+  }
+  std::string Listed() const {
+    if (variables_.empty()) return "(it has none)";
+    QStringList names;
+    for (const Variable& variable : variables_) names << variable.name;
+    return "(its variables: " + Utf8(names.join(QStringLiteral(", "))) + ")";
+  }
+  int Usage(const std::string& message) {
+    calvex::Usage(out_, message);
+    return 1;
+  }
+
+  Output& out_;
+  QString title_;
+  QString equation_;
+  std::vector<Variable> variables_;
+  Engine engine_;
+};
+
+// A line of values, split at blanks and tabs: each value and where it starts in the line.
+std::vector<std::pair<std::size_t, std::string_view>> Values(std::string_view line) {
+  std::vector<std::pair<std::size_t, std::string_view>> values;
+  for (std::size_t at = line.find_first_not_of(" \t"); at != std::string_view::npos;) {
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    values.emplace_back(at, line.substr(at, end - at));
+    at = line.find_first_not_of(" \t", end);
+  }
+  return values;
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+int ComputeLines(EntryComputation& entry, const std::vector<QString>& missing, Output& out) {
+  InputLines lines(out);
+  int status = 0;
+  std::string_view line;
+  QStringList names;
+  for (const QString& name : missing) names << name;
+  while (!out.Failed() && lines.Next(line)) {
+    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    const std::string context = "line " + std::to_string(lines.Number());
+    const auto values = Values(line);
+    if (values.size() != missing.size()) {
+      Complain(out, context + ": " + Counted(values.size(), "value", "values") + " for " +
+                        Counted(missing.size(), "variable", "variables") + " (" +
+                        Utf8(names.join(QStringLiteral(", "))) + ")");
+      status = 1;
+      continue;
+    }
+    std::vector<QString> texts;
+    std::optional<std::string> refused;
+    for (const auto& [at, value] : values) {
+      // Columns count in the line; a value is ASCII up to what is refused in it.
+      if (!refused) refused = RefusedCharacter(value, 1 + FromUtf8(line.substr(0, at)).toUcs4().size());
+      texts.push_back(FromUtf8(value));
+    }
+    if (refused) {
+      Complain(out, context + ": " + *refused);
+      status = 1;
+      continue;
+    }
+    if (!entry.Compute(entry.Equation(texts), context)) status = 1;
+  }
+  if (lines.Error() != 0) {
+    Complain(out, std::string("standard input: ") + std::strerror(lines.Error()));
+    status = 1;
+  }
+  return status;
+}
+
+int FindValue(EntryComputation& entry, const QString& name, const std::string& wanted, Output& out) {
+  const Solution found = calvex::Solve(Utf8(entry.Equation()), Utf8(name), wanted);
+  const std::string variable = Utf8(name);
+  switch (found.kind) {
+    case Solution::Kind::NoSolution:
+    case Solution::Kind::Error:
+      Complain(out, found.message);
+      return 1;
+    case Solution::Kind::Exact:
+    case Solution::Kind::Closest:
+      break;
+  }
+  out.Put(variable + " = " + found.value_text + "\n");
+  int status = 0;
+  if (found.kind == Solution::Kind::Closest) {
+    Complain(out, "no value of " + variable + " gives exactly " + wanted + "; " + variable +
+                      " = " + found.value_text + " gives " + found.result_text +
+                      ", the closest found");
+    status = 2;
+  }
+  if (found.more_than_one) {
+    Complain(out, "other values of " + variable + " give " + wanted + " too; " + variable +
+                      " = " + found.value_text + " is the one nearest 0");
+  }
+  return status;
 }
 
 }  // namespace
 
-int ListEntries() {
-  try {
-    const std::vector<EquationRecord> records = ReadLibrary();
-    for (std::size_t k = 0; k < records.size(); ++k) {
-      if (!IsEntry(records[k])) continue;
-      Print(stdout, QStringLiteral("%1\t%2\t%3")
-                        .arg(k + 1)
-                        .arg(FieldText(records[k].Title), FieldText(records[k].Formula)));
-    }
-    return 0;
-  } catch (const StoreError& failure) {
-    return Fail(failure.Description());
-  }
-}
-
-int ComputeEntry(const QString& entry, const QStringList& assignments,
-                 const std::optional<QString>& solve_for, const std::optional<QString>& result) {
+int ListEntries(Output& out) {
   std::vector<EquationRecord> records;
   try {
-    records = ReadLibrary();
+    records = ReadLibraryRecords();
   } catch (const StoreError& failure) {
-    return Fail(failure.Description());
+    Complain(out, Utf8(failure.Description()));
+    return 1;
   }
-  // A number picks the entry by its place, anything else by its name.
-  const EquationRecord* chosen = nullptr;
-  bool is_number = false;
-  const int number = entry.toInt(&is_number);
-  for (std::size_t k = 0; k < records.size() && !chosen; ++k) {
-    const bool match = is_number ? number == static_cast<int>(k) + 1
-                                 : FieldText(records[k].Title) == entry.trimmed();
-    if (match && IsEntry(records[k])) chosen = &records[k];
+  for (std::size_t k = 0; k < records.size(); ++k) {
+    if (!IsEntry(records[k])) continue;
+    out.Put(std::to_string(k + 1) + "\t" + Utf8(FieldText(records[k].Title)) + "\t" +
+            Utf8(FieldText(records[k].Formula)) + "\n");
   }
-  if (!chosen) return Fail(QStringLiteral("no entry \"%1\" in the library").arg(entry));
-
-  // name=value pairs; a name may be given with its blanks, as in the dialog.
-  std::vector<std::pair<QString, QString>> values;
-  for (const QString& assignment : assignments) {
-    const qsizetype equals = assignment.indexOf(QLatin1Char('='));
-    if (equals <= 0) return Fail(QStringLiteral("\"%1\" is not name=value").arg(assignment));
-    values.emplace_back(TrimBlanks(assignment.left(equals)),
-                        TrimBlanks(assignment.mid(equals + 1)));
-  }
-  // Each variable line's name is what stands before its first "="; the values go in line by line,
-  // every occurrence replaced, as the dialog puts them in.
-  QString equation = FieldText(chosen->Formula);
-  const QStringList lines =
-      FieldText(chosen->Variables).split(QStringLiteral("\r\n"), Qt::KeepEmptyParts);
-  for (const QString& line : lines) {
-    const qsizetype equals = line.indexOf(QLatin1Char('='));
-    if (equals < 0) continue;
-    const QString name = TrimBlanks(line.left(equals));
-    if (name.isEmpty() || (solve_for && name == *solve_for)) continue;
-    const auto given = std::find_if(values.begin(), values.end(),
-                                    [&](const auto& value) { return value.first == name; });
-    if (given == values.end())
-      return Fail(QStringLiteral("no value for the variable %1").arg(name));
-    equation.replace(name, given->second, Qt::CaseSensitive);
-  }
-
-  if (solve_for) {
-    if (!result) return Fail(QStringLiteral("--solve needs --result, the result wanted"));
-    const Solution found =
-        Solve(equation.toStdString(), solve_for->toStdString(), result->toStdString());
-    switch (found.kind) {
-      case Solution::Kind::Exact:
-      case Solution::Kind::Closest:
-        if (found.kind == Solution::Kind::Closest) {
-          Print(stderr, QStringLiteral("calvex: no value gives exactly %1; the closest gives %2")
-                            .arg(*result, QString::fromStdString(found.result_text)));
-        }
-        Print(stdout,
-              *solve_for + QStringLiteral(" = ") + QString::fromStdString(found.value_text));
-        return 0;
-      case Solution::Kind::NoSolution:
-      case Solution::Kind::Error:
-        return Fail(QString::fromStdString(found.message));
-    }
-  }
-  Engine engine = ShellEngine();
-  const std::string answer = engine.EncodeAndEvaluate(equation.toStdString());
-  try {
-    StrictNumber(answer);
-  } catch (...) {
-    // An error text, as the result box would show it; none when the message named a character.
-    return answer.empty() ? 1 : Fail(QString::fromStdString(answer));
-  }
-  Print(stdout, QString::fromStdString(answer));
   return 0;
 }
 
-int EvaluateExpression(const QString& expression, bool steps) {
-  Engine engine = ShellEngine();
-  std::string rest;
-  const std::vector<GroupStep> rows =
-      GroupSteps(engine, expression.toStdString(), std::numeric_limits<std::size_t>::max(), &rest);
-  if (steps) {
-    for (const GroupStep& row : rows)
-      Print(stdout, QString::fromStdString(row.group + " = " + row.answer));
+int ComputeEntry(const Arguments& arguments, Output& out) {
+  std::vector<EquationRecord> records;
+  try {
+    records = ReadLibraryRecords();
+  } catch (const StoreError& failure) {
+    Complain(out, Utf8(failure.Description()));
+    return 1;
   }
-  // The steps end at the whole expression's value; short of it, the engine's own text says why.
-  if (rows.empty() || rest.find_first_of("()") != std::string::npos) {
-    // Asked of a silent engine: the steps' engine has told of a character already.
-    Engine quiet([](std::string_view, std::string_view) {});
-    const std::string why = quiet.EncodeAndEvaluate(expression.toStdString());
-    if (why.empty()) return 1;  // the engine's message already named the character
-    return Fail(QStringLiteral("no value: %1").arg(QString::fromStdString(why)));
+  // A number picks the entry by its place, anything else by its name.
+  const QString wanted = FromUtf8(arguments.entry);
+  bool is_number = false;
+  const int number = wanted.toInt(&is_number);
+  const EquationRecord* chosen = nullptr;
+  for (std::size_t k = 0; k < records.size() && !chosen; ++k) {
+    const bool match = is_number ? number == static_cast<int>(k) + 1
+                                 : FieldText(records[k].Title) == wanted.trimmed();
+    if (match && IsEntry(records[k])) chosen = &records[k];
   }
-  if (!steps) Print(stdout, QString::fromStdString(rows.back().answer));
-  return 0;
+  if (!chosen) {
+    Complain(out, "no entry " + Quoted(arguments.entry) + " in the library");
+    return 1;
+  }
+  EntryComputation entry(*chosen, out);
+  std::optional<QString> solve_for;
+  if (arguments.solve_for) solve_for = TrimBlanks(FromUtf8(*arguments.solve_for));
+  if (solve_for) {
+    if (const int status = entry.CheckSolvable(*solve_for)) return status;
+  }
+  if (const int status = entry.TakeValues(arguments.assignments, solve_for)) return status;
+  const std::vector<QString> missing = entry.Missing(solve_for);
+  if (arguments.from_input) {
+    if (missing.empty()) {
+      return Usage(out, "'-': every variable of " + Utf8(entry.Title()) + " has a value already");
+    }
+    return ComputeLines(entry, missing, out);
+  }
+  if (!missing.empty()) return Usage(out, "no value for the variable " + Utf8(missing.front()));
+  if (solve_for) return FindValue(entry, *solve_for, *arguments.result, out);
+  return entry.Compute(entry.Equation(), Utf8(entry.Title())) ? 0 : 1;
 }
 
 }  // namespace calvex

@@ -1,28 +1,22 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-#include <optional>
-
 namespace calvex {
 
-// The library and the engine from a shell: each prints the texts the windows show on standard
-// output and what went wrong on standard error, and returns the exit status (0 on success). The
-// library file is only read, never written, and whole at once: a save of a running Calvex replaces
-// it atomically, so it is read either before or after.
+struct Arguments;
+class Output;
 
-// Prints the library's entries, one a line: number, name and equation, separated by tabs.
-int ListEntries();
+// The library from a shell: each prints the texts the windows show and returns the exit status.
+// The library file is only read, never written, and no more of it than its fifteen records: a
+// save of a running Calvex replaces it atomically, so it is read either before or after.
 
-// Computes the stored entry named or numbered `entry` as the variable-entry dialog does, its
-// variables given as name=value; prints the result box's text. With `solve_for`, finds that
-// variable for the wanted `result` instead and prints "name = value".
-int ComputeEntry(const QString& entry, const QStringList& assignments,
-                 const std::optional<QString>& solve_for, const std::optional<QString>& result);
+// --list: prints the library's entries, one a line: number, name and equation, separated by tabs.
+int ListEntries(Output& out);
 
-// Evaluates an expression as the simplify window does (function names as written, degrees) and
-// prints its value as the last step shows it; with `steps`, prints every step as
-// "group = answer", one a line.
-int EvaluateExpression(const QString& expression, bool steps);
+// --compute: computes the stored entry named or numbered in `arguments` as the variable-entry
+// dialog does, its variables given as name=value (or, with "-", a line of values from standard
+// input for each result); prints the result box's text. With --solve, finds that variable for the
+// wanted result instead and prints "name = value"; the status is then 2 when no value gives the
+// result exactly and the closest was printed.
+int ComputeEntry(const Arguments& arguments, Output& out);
 
 }  // namespace calvex

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 
-#include "app/command_line.h"
 #include "store/store.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/single_instance.h"
@@ -10,15 +9,9 @@
 #include "ui/shell/windows.h"
 #include "ui/toolkit/guard.h"
 
+// calvex-window: the windows, which calvex starts with its words once it has read them and found a
+// display (only Qt's own options are left for the application object).
 int main(int argc, char* argv[]) {
-  // The arguments are read before Qt connects to a display, so that --help, --version and a
-  // wrong argument work without one.
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  const calvex::CommandLine command_line = calvex::ReadCommandLine(arguments);
-  if (command_line.exit_status) return *command_line.exit_status;
-  if (const std::optional<int> status = calvex::CheckForDisplay(command_line)) return *status;
-
 #ifdef M_ARENA_MAX
   // The threads besides the main one (the display's event reader, D-Bus) allocate little; in the
   // one arena their memory is shared instead of each holding an arena of its own.

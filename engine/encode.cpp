@@ -72,6 +72,26 @@ std::string EncodeFunctions(std::string_view text) {
   return encoded;
 }
 
+std::size_t FirstRefusedCharacter(std::string_view text) {
+  // The names are taken where they begin, each tried in the encoder's order: a name of the text is
+  // never part of another that the encoder would take instead (the inverse names, which hold
+  // plain ones, come first), so this reads the names the encoder replaces.
+  for (std::size_t at = 0; at < text.size();) {
+    const auto name = std::find_if(kRenames.begin(), kRenames.end(), [&](const Rename& rename) {
+      return text.substr(at).starts_with(rename.name);
+    });
+    if (name != kRenames.end()) {
+      at += name->name.size();
+      continue;
+    }
+    const char c = text[at];
+    const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (c != ' ' && EngineAlphabet.find(upper) == std::string_view::npos) return at;
+    ++at;
+  }
+  return std::string_view::npos;
+}
+
 std::string Engine::EncodeAndEvaluate(std::string_view text) {
   ErrorFlag = false;
   group_end_ = GroupEnd::kNone;

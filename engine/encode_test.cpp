@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/engine.h"
 #include "engine/test_support.h"
 
@@ -48,6 +50,46 @@ constexpr EvalCase kEncodedEvaluations[] = {
 };
 
 TEST(EncodeFunctions, EncodedTextEvaluates) { ExpectEvaluations(kEncodedEvaluations, true); }
+
+}  // namespace
+}  // namespace calvex
+
+namespace calvex {
+namespace {
+
+// FirstRefusedCharacter names the character the engine's check refuses, at its place in the text
+// as typed; a text it passes is never refused by the engine for a character.
+TEST(FirstRefusedCharacter, FindsWhatTheEngineRefuses) {
+  const struct {
+    std::string_view text;
+    std::size_t at;
+  } cases[] = {
+      {"1+1", std::string_view::npos}, {"SIN(30)*2", std::string_view::npos},
+      {"abc", 0},                       {"1,5+1,25", 1},
+      {"sin(30)", 1},                   {"COSIN(3)", 3},
+      {"TASIN(3)", 0},                  {"CASIN(3)", std::string_view::npos},
+      {"2 ; 3", 2},                     {"1\t2", 1},
+      {"\xff(", 0},                     {"SQRT", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FirstRefusedCharacter(c.text), c.at);
+  }
+  // On texts of names, letters and signs, it refuses exactly what the engine refuses.
+  std::mt19937 random(26);
+  constexpr std::string_view kPieces[] = {"SIN", "ASIN", "COS", "ACOS", "TAN", "ATAN", "SQ", "S",
+                                          "A",   "I",    "N",   "O",    "T",   "Q",    "C",  "s",
+                                          "q",   "1",    "(",   ")",    "+",   " ",    ",",  "R"};
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  for (int n = 0; n < 20000; ++n) {
+    std::string text;
+    for (int k = n % 7 + 1; k > 0; --k) text += kPieces[piece(random)];
+    bool boxed = false;
+    Engine engine([&](std::string_view, std::string_view) { boxed = true; });
+    engine.EncodeAndEvaluate(text);
+    ASSERT_EQ(FirstRefusedCharacter(text) != std::string_view::npos, boxed) << text;
+  }
+}
 
 }  // namespace
 }  // namespace calvex

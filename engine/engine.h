@@ -79,6 +79,10 @@ std::int16_t RoundToInteger(double value);
 std::string StripSpaces(std::string_view text);
 // Rewrites the function names into the engine's letters ("SIN" -> "1S", "SQ" -> "Q", ...).
 std::string EncodeFunctions(std::string_view text);
+// Returns the place of the first character of text that the character check refuses once the
+// function names are encoded (after them, lower-case letters count as capitals and blanks are
+// dropped), or npos when it passes.
+std::size_t FirstRefusedCharacter(std::string_view text);
 
 // Inverse sine and cosine in radians, by the engine's arc-tangent formulas; NaN for |x| >= 1, which
 // the reduction reports as an arithmetic failure.

@@ -224,7 +224,7 @@ qint64 FileLength(const QString& path) {
   return S_ISREG(status.st_mode) ? status.st_size : 0;
 }
 
-QByteArray ReadWholeFile(const QString& path, bool create_missing) {
+QByteArray ReadWholeFile(const QString& path, bool create_missing, qint64 max_bytes) {
   const QString action = QStringLiteral("Cannot read");
   // O_CREAT without O_TRUNC creates a missing file empty and leaves an existing one alone, and
   // needs no write access to an existing file. O_NONBLOCK keeps a named pipe from holding the
@@ -240,7 +240,10 @@ QByteArray ReadWholeFile(const QString& path, bool create_missing) {
   QByteArray bytes;
   char buffer[64 * 1024];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const qint64 wanted = max_bytes < 0 ? qint64{sizeof buffer}
+                                        : std::min<qint64>(sizeof buffer, max_bytes - bytes.size());
+    if (wanted == 0) break;
+    const ssize_t got = ::read(fd, buffer, static_cast<size_t>(wanted));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;

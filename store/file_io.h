@@ -42,10 +42,10 @@ QString ResolvedTarget(const QString& path);
 
 // Returns the length of the file in bytes, 0 when it does not exist; throws StoreError.
 qint64 FileLength(const QString& path);
-// Reads the whole file; a missing file is created empty when create_missing is set, else reads as
-// no bytes. Anything but a regular file is refused without waiting on it (a named pipe would
-// block the reader). Throws StoreError.
-QByteArray ReadWholeFile(const QString& path, bool create_missing);
+// Reads the whole file, or its first max_bytes when that is given; a missing file is created empty
+// when create_missing is set, else reads as no bytes. Anything but a regular file is refused
+// without waiting on it (a named pipe would block the reader). Throws StoreError.
+QByteArray ReadWholeFile(const QString& path, bool create_missing, qint64 max_bytes = -1);
 // Replaces the file at path with bytes so that a crash or failure leaves either the old or the new
 // file whole: writes a hidden temporary file beside it, syncs it, renames it over path and syncs
 // the folder. When path is a symbolic link, the file it points to is replaced that way, in its own

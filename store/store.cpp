@@ -201,6 +201,11 @@ std::vector<EquationRecord> ReadAllRecords() {
   return FirstRecords(ReadWholeFile(LibraryPath(), true), LibraryCapacity);
 }
 
+std::vector<EquationRecord> ReadLibraryRecords() {
+  return FirstRecords(
+      ReadWholeFile(LibraryPath(), false, qint64{LibraryCapacity} * kRecordSize), LibraryCapacity);
+}
+
 std::optional<EquationRecord> ReadRecord(int n) {
   if (n < 1) throw BadRecordNumber(n);
   const QByteArray bytes = ReadWholeFile(LibraryPath(), true);

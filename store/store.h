@@ -99,6 +99,9 @@ int RecordCount(const QString& path);
 // Reads the library's records 1 to min(RecordCount, LibraryCapacity); creates an empty library
 // when there is none. Throws StoreError when it cannot be read.
 std::vector<EquationRecord> ReadAllRecords();
+// Reads the library's records 1 to min(RecordCount, LibraryCapacity) and no more of the file,
+// creating and changing nothing: none when there is no library. Throws StoreError.
+std::vector<EquationRecord> ReadLibraryRecords();
 // Reads record n of the library; no value when n lies beyond its end. Throws StoreError.
 std::optional<EquationRecord> ReadRecord(int n);
 // Returns the library's bytes with record n (1 to 15) written as WriteRecord writes it: records
