@@ -277,7 +277,7 @@ TEST(CommandLineTest, UsesTheLibraryFromAShell) {
            "9\n",
            ""},
           {"solve", {{"--compute", "1", "--solve", "r", "--result", "12.5664"}}, 0, "r = 2\n",
-           "calvex: other values of r give 12.5664 too; r = 2 is the one nearest 0\n"},
+           "calvex: r = 2 gives 12.5664, and so does r = -2.\n"},
           {"eval", {{"--eval", "(1+1)*3"}}, 0, "6\n", ""},
           {"eval, the expression joined to its option", {{"--eval=-2+3"}}, 0, "1\n", ""},
           {"eval of a negative number", {{"--eval", "-2+3"}}, 0, "1\n", ""},
@@ -391,8 +391,11 @@ TEST(CommandLineTest, SaysWhatWasRefused) {
           {"a blank expression", {{"--eval", "  "}}, 1, "", "calvex: empty expression\n"},
           {"no answer exact", {{"--compute", "1", "--solve", "r", "--result", "0.00001"}}, 2,
            "r = 0\n",
-           "calvex: no value of r gives exactly 0.00001; r = 0 gives 0, the closest found\n"
-           "calvex: other values of r give 0.00001 too; r = 0 is the one nearest 0\n"},
+           "calvex: No value of r gives exactly 0.00001; r = 0 gives 0, the closest found, and so "
+           "does r = 0.\n"},
+          {"several values give the result",
+           {{"--compute", "Square", "--solve", "x", "--result", "4", "k=1"}}, 0, "x = 2\n",
+           "calvex: x = 2 gives 4, and so does x = -2.\n"},
       });
 
   // A byte that is no UTF-8 is shown by its value; a QProcess argument cannot hold one.

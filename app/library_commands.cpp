@@ -24,6 +24,9 @@ namespace calvex {
 
 namespace {
 
+// The status of a search that printed the closest value, none giving the result exactly.
+constexpr int kClosestOnly = 2;
+
 std::string Utf8(const QString& text) { return text.toStdString(); }
 QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -214,31 +217,25 @@ int ComputeLines(EntryComputation& entry, const std::vector<QString>& missing, O
   return status;
 }
 
-int FindValue(EntryComputation& entry, const QString& name, const std::string& wanted, Output& out) {
+int FindValue(EntryComputation& entry, const QString& name, const std::string& wanted,
+              Output& out) {
   const Solution found = calvex::Solve(Utf8(entry.Equation()), Utf8(name), wanted);
-  const std::string variable = Utf8(name);
+  // The search's one message, as the dialog shows it: why there is no value, that none gives the
+  // result exactly, or which other values give it.
+  const auto told = [&](int status) {
+    if (!found.message.empty()) Complain(out, found.message);
+    return status;
+  };
   switch (found.kind) {
     case Solution::Kind::NoSolution:
     case Solution::Kind::Error:
-      Complain(out, found.message);
-      return 1;
+      return told(1);
     case Solution::Kind::Exact:
     case Solution::Kind::Closest:
       break;
   }
-  out.Put(variable + " = " + found.value_text + "\n");
-  int status = 0;
-  if (found.kind == Solution::Kind::Closest) {
-    Complain(out, "no value of " + variable + " gives exactly " + wanted + "; " + variable +
-                      " = " + found.value_text + " gives " + found.result_text +
-                      ", the closest found");
-    status = 2;
-  }
-  if (found.more_than_one) {
-    Complain(out, "other values of " + variable + " give " + wanted + " too; " + variable +
-                      " = " + found.value_text + " is the one nearest 0");
-  }
-  return status;
+  out.Put(Utf8(name) + " = " + found.value_text + "\n");
+  return told(found.kind == Solution::Kind::Closest ? kClosestOnly : 0);
 }
 
 }  // namespace
