@@ -57,8 +57,9 @@ void RememberValues(const QString& title, const QString& formula,
   }
   std::vector<QStringList> added;
   for (const auto& [name, value] : values) {
+    const QString& variable = name;  // a lambda may not capture a structured binding in clang 14
     const auto same = std::find_if(added.begin(), added.end(),
-                                   [&](const QStringList& line) { return line[2] == name; });
+                                   [&](const QStringList& line) { return line[2] == variable; });
     if (same != added.end()) {
       (*same)[3] = value;
     } else {
