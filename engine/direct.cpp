@@ -135,7 +135,7 @@ template <class Group>
   // The slot the reduction leaves for a term of the outermost group: the number itself when no
   // operator of the term was applied, as each number wrote it, else the latest operator's result.
   if (outermost && group.applied) {
-    DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.slot_count)];
+    DirectTerm& record = WritingTerms()[static_cast<std::size_t>(group.slot_count)];
     record.text = SlotText::kNumber;
     record.value = group.last_result;
   }
@@ -169,7 +169,7 @@ template <class Group>
       if (!DirectEndTerm(group, outermost)) return false;
       ++group.slot_count;
       if (outermost) {
-        DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.slot_count)];
+        DirectTerm& record = WritingTerms()[static_cast<std::size_t>(group.slot_count)];
         record.text = SlotText::kOperator;
         record.sign = op;
       }
@@ -270,7 +270,7 @@ bool Engine::EvaluateDirect(std::string_view expression) {
       const char sign = group.sign;
       const auto end = static_cast<std::size_t>(run.end - text);
       if (depth == 0) {
-        DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.slot_count) + 1];
+        DirectTerm& record = WritingTerms()[static_cast<std::size_t>(group.slot_count) + 1];
         record.text = SlotText::kDigits;
         record.sign = sign;
         record.begin = i;
@@ -312,7 +312,7 @@ bool Engine::EvaluateDirect(std::string_view expression) {
       if (depth == 0) {
         if (direct_result_count_ == kTokenSlots) return false;
         direct_results_[static_cast<std::size_t>(direct_result_count_++)] = {outer_open, i, result};
-        DirectTerm& record = direct_terms_[static_cast<std::size_t>(group.slot_count) + 1];
+        DirectTerm& record = WritingTerms()[static_cast<std::size_t>(group.slot_count) + 1];
         record.text = SlotText::kGroupResult;
         record.sign = sign;
         record.fixed = Fixed{count};
@@ -341,9 +341,22 @@ bool Engine::EvaluateDirect(std::string_view expression) {
   // the caller's.
   direct_text_.swap(direct_input_);
   WorkText.pending_ = true;
-  const int count = group.slot_count;
+  slot_count_ = group.slot_count;
+  direct_result_ = result;
+  direct_writing_ ^= 1;
+  direct_slots_pending_ = true;
+  result_length_ = WriteFixedText(result, result_);
+  group_end_ = GroupEnd::kResult;
+  ShowLastGroup(direct_text_);
+  return true;
+}
+
+void Engine::WriteDirectSlots() {
+  direct_slots_pending_ = false;
+  const auto& terms = direct_terms_[direct_writing_ ^ 1];
+  const int count = slot_count_;
   for (int s = 1; s <= count; ++s) {
-    const DirectTerm& term = direct_terms_[static_cast<std::size_t>(s)];
+    const DirectTerm& term = terms[static_cast<std::size_t>(s)];
     Slot& slot = slots_[s];
     slot.kind = term.text == SlotText::kOperator ? 2 : 1;
     slot.text = term.text;
@@ -358,12 +371,7 @@ bool Engine::EvaluateDirect(std::string_view expression) {
     slot.next = static_cast<std::uint8_t>(s == count ? 0 : s + 1);
   }
   slots_[1].text = SlotText::kFixed;
-  slots_[1].fixed = result;
-  slot_count_ = count;
-  result_length_ = WriteFixedText(result, result_);
-  group_end_ = GroupEnd::kResult;
-  ShowLastGroup(direct_text_);
-  return true;
+  slots_[1].fixed = direct_result_;
 }
 
 }  // namespace calvex

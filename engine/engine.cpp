@@ -525,6 +525,7 @@ bool Engine::EvaluateGroup(std::string_view group) {
   // The group's slots and text replace the last ones, which pending Tokens would be written
   // from: this evaluation's own last group or its refusal replaces them as well.
   Tokens.pending_ = false;
+  direct_slots_pending_ = false;
   group_.assign(group);
   if (!TokenizeGroup()) {
     // A refused group ends the evaluation: the steps' own Tokenize reports the failure and
@@ -763,6 +764,7 @@ void Engine::WriteWorkText() {
 
 void Engine::WriteTokens() {
   Tokens.pending_ = false;
+  if (direct_slots_pending_) WriteDirectSlots();
   auto& tokens = Tokens.tokens_;
   int written = 0;
   for (int from = 1; from != 0; from = slots_[from].next) {

@@ -291,6 +291,13 @@ class Engine {
   void ShowLastGroup(std::string_view group);
   // Writes the texts ShowLastGroup left pending into Tokens.
   void WriteTokens();
+  // Writes the slots the direct route's last text leaves, when Tokens are first read: most
+  // evaluations are never asked for their tokens, and filling every slot cost a tenth of a
+  // short text's evaluation.
+  void WriteDirectSlots();
+  // The buffer the direct route writes its terms into; the other one holds the terms of its last
+  // text, which pending slots are written from even while a later text is tried and refused.
+  std::array<DirectTerm, kTokenSlots + 1>& WritingTerms() { return direct_terms_[direct_writing_]; }
   // Writes the direct route's last text into WorkText, every outermost group replaced by its
   // result.
   void WriteWorkText();
@@ -317,7 +324,10 @@ class Engine {
   std::string direct_text_;   // the direct route's last expression, which token_group_ views
   std::string direct_input_;  // the expression the direct route reads, copied
   std::vector<DirectGroup> direct_groups_;  // the groups waiting around the one being read
-  std::array<DirectTerm, kTokenSlots + 1> direct_terms_{};
+  std::array<std::array<DirectTerm, kTokenSlots + 1>, 2> direct_terms_{};
+  std::size_t direct_writing_ = 0;  // which of direct_terms_ the direct route writes
+  bool direct_slots_pending_ = false;  // slots_ are still to be written from the other one
+  Fixed direct_result_;                // the direct route's last result, its first slot
   // The outermost group's groups, which pending WorkText is written from with direct_text_; it
   // has fewer of them than slots, as an operator stands between each two.
   std::array<DirectResult, kTokenSlots> direct_results_{};

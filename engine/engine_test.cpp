@@ -590,6 +590,8 @@ TEST(Evaluate, TokensReadLateShowTheLastGroup) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"1+2*3-4", "2#3"}, {"(1+2)*3", "(1"},          {"1 + 2*3", "1)"},     {"2*(3+4)/5-1", "(("},
       {"5/0+1", "7#"},    {"(2+3)*(4-1)", "(1+2)3)"}, {"2*3+4*5+6*7", "1+"}, {"SQ(16)+1", "()#"},
+      // The second text is read term by term before its last character is refused.
+      {"1-2-3-4", "9+(8)+7*6-5#"},
   };
   for (const auto& [first, second] : cases) {
     SCOPED_TRACE(std::string(first) + " then " + std::string(second));
