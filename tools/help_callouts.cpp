@@ -1,21 +1,14 @@
 #include "tools/help_callouts.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFontMetricsF>
 #include <algorithm>
 
-#include "store/store.h"
+#include "tools/example_library.h"
 #include "ui/toolkit/twips.h"
 
 namespace calvex::help {
 
 namespace {
-
-QByteArray Record(const char* title, const char* formula, const char* variables, const char* desc) {
-  const EquationRecord r = MakeRecord(title, formula, variables, desc);
-  return QByteArray(reinterpret_cast<const char*>(&r), sizeof r);
-}
 
 qreal Scale(const QRectF& fitted) { return fitted.width() / Px(kFrameWidth); }
 
@@ -57,15 +50,13 @@ QPointF ArrowStart(const QRectF& box, QPointF tip) {
 }
 
 void WriteExampleLibrary(const QString& data_home) {
-  QDir().mkpath(data_home + "/Calvex");
-  QFile marker(data_home + "/Calvex/DLM.txt");
-  marker.open(QIODevice::WriteOnly);
-  QFile file(data_home + "/Calvex/evate.txt");
-  file.open(QIODevice::WriteOnly);
-  file.write(Record("Cone volume", "3.14 * radius ^2 * (height / 3)",
-                    "radius = radius of base\r\nheight = height of cone", "Volume of a cone"));
-  file.write(Record("Sum power", "(a + c)^n1", "a = speed\r\nc = \r\nn1 =", "A sum to a power"));
-  file.write(Record("Circle area", "3.1416 * r SQ", "r = radius", "Area of a circle"));
+  static constexpr example::Entry kEntries[] = {
+      {"Cone volume", "3.14 * radius ^2 * (height / 3)",
+       "radius = radius of base\r\nheight = height of cone", "Volume of a cone"},
+      {"Sum power", "(a + c)^n1", "a = speed\r\nc = \r\nn1 =", "A sum to a power"},
+      {"Circle area", "3.1416 * r SQ", "r = radius", "Area of a circle"},
+  };
+  example::WriteLibrary(data_home, kEntries);
 }
 
 }  // namespace calvex::help

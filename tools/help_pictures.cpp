@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "tools/help_callouts.h"
+#include "tools/window_shots.h"
 #include "ui/library/form1.h"
 #include "ui/library/form2.h"
 #include "ui/shell/main_frame.h"
@@ -21,19 +22,13 @@
 namespace calvex {
 namespace {
 
+using shots::Click;
+using shots::Grab;
+
 // Pictures are drawn at twice their size so that they stay sharp on high-density screens.
 constexpr qreal kDensity = 2.0;
 
 QString out_dir;
-
-void Settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-void Click(QWidget* widget) {
-  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-  Settle();
-}
 
 QImage Canvas(int twips_width, int twips_height) {
   QImage image(QSize(Px(twips_width), Px(twips_height)) * kDensity, QImage::Format_ARGB32);
@@ -42,21 +37,8 @@ QImage Canvas(int twips_width, int twips_height) {
   return image;
 }
 
-QPixmap Grab(QWidget* widget) {
-  // Without the focus, no focus mark or text cursor (drawn or not, as it blinks) shows: the same
-  // windows give the same pictures.
-  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
-  Settle();
-  return widget->grab();
-}
-
 void Save(const QImage& image, const char* name) {
-  const QString path = out_dir + QLatin1Char('/') + QLatin1String(name);
-  if (!image.save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    std::exit(1);
-  }
-  std::printf("%s\n", qPrintable(path));
+  shots::Save(image, out_dir + QLatin1Char('/') + QLatin1String(name));
 }
 
 // Draws a picture into a box, keeping its proportions, and returns where it went.
