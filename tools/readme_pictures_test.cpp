@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -64,6 +66,43 @@ TEST(ReadmePicturesTest, EachPictureIsTheWindowAsItLooksToday) {
     EXPECT_LE(qint64(ChangedPixels(kept, now)) * 1000000, pixels * kChangedPerMillion)
         << ChangedPixels(kept, now) << " of " << pixels << " pixels changed" << advice;
   }
+}
+
+// The software centre's screenshots are these pictures, as the published repository serves them:
+// each address names a picture in docs/pictures at its size, the large one as the source and the
+// small one as its thumbnail, and every screenshot says what it shows.
+TEST(ReadmePicturesTest, TheMetainfoShowsEachPictureAtItsSize) {
+  QFile file(QStringLiteral(CALVEX_METAINFO_IN));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString metainfo = QString::fromUtf8(file.readAll());
+  static const QRegularExpression kScreenshot(QStringLiteral("<screenshot[ >].*?</screenshot>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression kImage(
+      QStringLiteral("<image type=\"(source|thumbnail)\" width=\"(\\d+)\" height=\"(\\d+)\">"
+                     "@CALVEX_PICTURES@([^<]+)</image>"));
+  const QDir pictures(QStringLiteral(README_PICTURES_DIR));
+  QStringList shown;
+  for (auto screenshot = kScreenshot.globalMatch(metainfo); screenshot.hasNext();) {
+    const QString text = screenshot.next().captured(0);
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_TRUE(text.contains(QLatin1String("<caption>")));
+    QStringList kinds;
+    for (auto image = kImage.globalMatch(text); image.hasNext();) {
+      const auto match = image.next();
+      const QString name = match.captured(4);
+      shown << name;
+      kinds << match.captured(1);
+      const QImage picture(pictures.filePath(name));
+      ASSERT_FALSE(picture.isNull()) << "no docs/pictures/" << name.toStdString();
+      EXPECT_EQ(picture.size(), QSize(match.captured(2).toInt(), match.captured(3).toInt()))
+          << name.toStdString();
+      EXPECT_EQ(name.endsWith(QLatin1String("@2x.png")), match.captured(1) == "source")
+          << name.toStdString();
+    }
+    EXPECT_EQ(kinds, QStringList({"source", "thumbnail"}));
+  }
+  shown.sort();
+  EXPECT_EQ(shown, pictures.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name));
 }
 
 }  // namespace
