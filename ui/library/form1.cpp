@@ -9,6 +9,7 @@
 #include "ui/shell/help_windows.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/access.h"
 #include "ui/toolkit/guard.h"
 #include "ui/toolkit/twips.h"
 #include "ui/variables/mess_box2.h"
@@ -124,6 +125,9 @@ Form1::Form1(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form1
     state->setReadOnly(true);
   }
   PressOnEscape(closeme);
+  setAccessibleName(QStringLiteral("Library"));
+  closeme->setAccessibleName(QStringLiteral("Close Library"));
+  WalkWithArrows({Label3, deleteme, newer, closeme});
   for (int k = 1; k <= LibraryCapacity; ++k) {
     LabelButton* title = Child<LabelButton>(this, kTitleNames[k - 1]);
     lbl[k - 1] = title;
@@ -191,6 +195,8 @@ void Form1::SelectTitle(int n) {
     ident1->setPlainText(VariableLinesForDisplay(FieldText(fields.Variables)));
     desc->setText(FieldText(fields.Description));
     for (LabelButton* action : {newer, deleteme, Label3}) action->setEnabled(true);
+    // The title is the one chosen, which a screen reader says as the title is pressed.
+    for (LabelButton* other : lbl) other->SetSelected(other == lbl[n - 1]);
   });
 }
 

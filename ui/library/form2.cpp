@@ -171,6 +171,7 @@ Form2::Form2(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form2
   Text6->setAccessibleName(QStringLiteral("Description"));
   Text2->setAccessibleName(QStringLiteral("Equation"));
   Text3->setAccessibleName(QStringLiteral("Variables"));
+  setAccessibleName(QStringLiteral("Add to Library"));
   // Enter in a one-line box stores the entry, as "Continue" does; the variable lines take their
   // own line breaks.
   OnEnter([this] {
@@ -192,6 +193,7 @@ Form2::Form2(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Form2
 }
 
 void Form2::SetEditing() {
+  setAccessibleName(QStringLiteral("Edit Equation"));
   cont1->setVisible(false);
   cont2->setVisible(true);
   cont2->move(Px(560), cont2->y());

@@ -4,6 +4,7 @@
 
 #include "ui/shell/maker.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/access.h"
 #include "ui/toolkit/guard.h"
 #include "ui/toolkit/twips.h"
 
@@ -65,10 +66,21 @@ void OpenWebAddress(const QString& address) {
 frmAbout::frmAbout(Windows& windows)
     : CalvexWindow(windows, WindowKind::Tool, "frmAbout", 7110, 4395) {
   setWindowTitle(QStringLiteral("Kelvodanware Calvex"));
+  // The caption is the frame's; a screen reader tells the two windows apart by this name.
+  setAccessibleName(QStringLiteral("About Calvex"));
   BuildControls(this, kAbout);
   Label4 = Child<QLabel>(this, "Label4");
   Label5 = Child<LabelButton>(this, "Label5");
   Image2 = Child<PictureButton>(this, "Image2");
+  // A screen reader reads a dialog's texts of three words or more as it opens: the name and the
+  // version, three short texts, are read as one line.
+  auto* product = Child<QLabel>(this, "Label7");
+  auto* edition = Child<QLabel>(this, "Label8");
+  auto* build = Child<QLabel>(this, "Label2");
+  product->setAccessibleName(
+      QStringLiteral("%1 %2, %3").arg(product->text().trimmed(), edition->text(), build->text()));
+  HideFromScreenReaders(edition);
+  HideFromScreenReaders(build);
   connect(Label5, &LabelButton::clicked, this, [this] { OpenWebAddress(Label5->text()); });
   connect(Image2, &LabelButton::clicked, this, [this] { this->windows().Unload<frmAbout>(); });
 }

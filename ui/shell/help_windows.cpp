@@ -1,5 +1,8 @@
 #include "ui/shell/help_windows.h"
 
+#include <initializer_list>
+
+#include "ui/toolkit/access.h"
 #include "ui/toolkit/controls.h"
 
 namespace calvex {
@@ -167,6 +170,19 @@ constexpr Control kWizard[] = {
     {"Image1", Kind::Image, 3840, 120, 6930, 7020, "help_wizard.png"},
 };
 
+// What a screen reader says for a picture of the program's windows.
+struct PictureWords {
+  const char* picture;
+  const char* words;
+};
+
+void DescribePictures(QWidget* window, std::initializer_list<PictureWords> pictures) {
+  for (const PictureWords& picture : pictures) {
+    DescribePicture(Child(window, QString::fromLatin1(picture.picture)),
+                    QString::fromLatin1(picture.words));
+  }
+}
+
 }  // namespace
 
 // The library and simplify help are taller than the other two by the lines that tell how Calvex
@@ -174,23 +190,46 @@ constexpr Control kWizard[] = {
 Help1::Help1(Windows& windows) : CalvexWindow(windows, WindowKind::Tool, "Help1", 10530, 8400) {
   setWindowTitle(QStringLiteral("Library Help"));
   BuildControls(this, kHelp1);
+  // The keys beyond the pictures' mouse, for whoever does not see the pictures; nothing shown.
+  setAccessibleDescription(QStringLiteral(
+      "By keyboard: F10 reaches the strip, Left and Right move along it and along the library's "
+      "bar, Tab walks the titles and fields."));
+  DescribePictures(
+      this, {{"Image1",
+              "Picture of the library window, its parts named: the equation titles, the equation's "
+              "name, description, equation and variables, and Quick Help"},
+             {"Image2", "Picture of the variable dialog before and after the last value"}});
 }
 
 Start::Start(Windows& windows) : CalvexWindow(windows, WindowKind::Tool, "Start", 10530, 7710) {
   setWindowTitle(QStringLiteral("Edit Help"));
   BuildControls(this, kStart);
+  DescribePictures(
+      this, {{"Image1", "Picture of the Edit window with one variable line given twice"},
+             {"Image2", "Picture of the variable lines with the second copy selected, then gone"}});
 }
 
 frmSimple::frmSimple(Windows& windows)
     : CalvexWindow(windows, WindowKind::Tool, "frmSimple", 9630, 8355) {
   setWindowTitle(QStringLiteral("Simplify Equation Help"));
   BuildControls(this, kSimple);
+  setAccessibleDescription(QStringLiteral(
+      "By keyboard: Enter in the text field shows the steps, and Tab from the field reads each step "
+      "with its answer."));
+  DescribePictures(this, {{"Image2",
+                           "Picture of the Simplify Equation window, arrows pointing to its "
+                           "ShowSteps item and its text field"},
+                          {"Image1", "Picture of the Simplify Equation window showing the steps "
+                                     "of an example"}});
 }
 
 WizHelp::WizHelp(Windows& windows)
     : CalvexWindow(windows, WindowKind::Tool, "WizHelp", 9075, 7680) {
   setWindowTitle(QStringLiteral("Equation Wizard Help"));
   BuildControls(this, kWizard);
+  DescribePictures(this, {{"Image1",
+                           "Picture of the Equation Wizard, first with the first step typed in, "
+                           "then with two steps in its table"}});
 }
 
 void WizHelp::Load() { PlaceOnTop(); }

@@ -28,14 +28,6 @@ namespace {
 
 class KeyboardTest : public WindowTest {
  protected:
-  MDIForm1& ActiveFrame() {
-    MDIForm1& frame = windows_->Frame();
-    frame.show();
-    frame.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&frame, kPatienceMs));
-    return frame;
-  }
-
   // Presses Tab (or Shift+Tab) until the target has the focus; false when a whole round of the
   // focus chain never reached it.
   static bool TabTo(QWidget* target, bool backwards = false) {
@@ -521,7 +513,9 @@ TEST_F(KeyboardTest, AMessageBoxGivesTheKeyboardBackToItsOpener) {
     EXPECT_EQ(boxes.answered[0].focused_button, "OK") << "the keyboard is not on the button";
   }
   ASSERT_TRUE(QTest::qWaitForWindowActive(&entry, kPatienceMs));
+  // The dialog, still open, has the keyboard on the value found.
   EXPECT_EQ(QApplication::focusWidget(), entry.Text4);
+  EXPECT_EQ(entry.Text4->text(), "r = 2");
   Key(Qt::Key_Return);  // "Done"
   EXPECT_FALSE(windows_->IsLoaded<MessBox2>());
   // The dialog gone, its opener has the keyboard again.

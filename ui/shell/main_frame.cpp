@@ -9,6 +9,7 @@
 #include "ui/shell/about.h"
 #include "ui/shell/windows.h"
 #include "ui/simplify/hlib.h"
+#include "ui/toolkit/access.h"
 #include "ui/toolkit/drag.h"
 #include "ui/toolkit/guard.h"
 #include "ui/toolkit/twips.h"
@@ -64,10 +65,13 @@ MDIForm1::MDIForm1(Windows& windows)
   lblMin->setObjectName(QStringLiteral("lblMin"));
   lblMin->setGeometry(PxRect(8060, 200, 255, 255));
   lblMin->setAccessibleName(QStringLiteral("Minimise"));
-  closeme->setAccessibleName(QStringLiteral("Close"));
-  // Tab walks the strip as it reads: the minimise glyph comes before "X".
+  // Named by what it closes: the windows inside have a "Close" of their own.
+  closeme->setAccessibleName(QStringLiteral("Close Calvex"));
+  // Tab walks the strip as it reads: the minimise glyph comes before "X"; Left and Right walk it
+  // as a menu bar.
   setTabOrder(aboutme, lblMin);
   setTabOrder(lblMin, closeme);
+  WalkWithArrows({newer, Label3, lblSimple, aboutme, lblMin, closeme});
   // F10 moves the keyboard to the strip, as it reaches a menu bar elsewhere; Tab then walks it.
   auto* to_strip = new QShortcut(QKeySequence(Qt::Key_F10), this);
   connect(to_strip, &QShortcut::activated, this,

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "store/store.h"
+#include "ui/shell/main_frame.h"
 #include "ui/toolkit/guard.h"
 
 namespace calvex::test {
@@ -134,6 +135,14 @@ void ProcessDeferred() {
 }
 
 WindowTest::WindowTest() : windows_(std::make_unique<Windows>()) {}
+
+MDIForm1& WindowTest::ActiveFrame() {
+  MDIForm1& frame = windows_->Frame();
+  frame.show();
+  frame.activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&frame, kPatienceMs));
+  return frame;
+}
 
 WindowTest::~WindowTest() {
   windows_.reset();

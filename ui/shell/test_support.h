@@ -16,6 +16,10 @@
 
 class QWidget;
 
+namespace calvex {
+class MDIForm1;
+}  // namespace calvex
+
 namespace calvex::test {
 
 // How long a test waits for a state it needs (a window active, a caption arrived): generous, for a
@@ -96,6 +100,9 @@ class WindowTest : public ::testing::Test {
  protected:
   WindowTest();
   ~WindowTest() override;
+
+  // Shows the frame and waits until it is the active window, as it is when the user starts.
+  MDIForm1& ActiveFrame();
 
   TempDataHome home_;
   MessageRecorder messages_;

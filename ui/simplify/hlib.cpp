@@ -9,6 +9,7 @@
 #include "ui/shell/help_windows.h"
 #include "ui/shell/main_frame.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/access.h"
 #include "ui/toolkit/guard.h"
 #include "ui/toolkit/key_filter.h"
 #include "ui/toolkit/operator_column.h"
@@ -64,6 +65,8 @@ constexpr RowColumn kRowColumns[] = {
 };
 
 constexpr int kRowTops[Hlib::kRows] = {1990, 2510, 3010, 3520, 4040, 4550};
+// A row's extent, from the step caption's left edge to the answer's right edge, twips.
+constexpr int kRowLeft = 1800, kRowRight = 5400 + 2055, kRowHeight = 405;
 constexpr QRgb kRowColours[] = {kDarkRed, kDarkGreen};
 
 // "Close" keeps this distance from the frame's right edge when the frame changes width.
@@ -88,6 +91,11 @@ Hlib::Hlib(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Hlib") 
     lblFormula[i] = Child<FittedLabel>(this, Indexed("lblFormula", i));
     Label1[i] = Child<QLabel>(this, Indexed("Label1", i));
     lblAnswer[i] = Child<FittedLabel>(this, Indexed("lblAnswer", i));
+    // The row as a screen reader reads it, from the step's caption to its answer, reached by Tab
+    // after the field.
+    StepRow[i] = MakeReadingLine(this, Indexed("StepRow", i),
+                                 QRect(kRowLeft, kRowTops[i] - kRowColumns[0].top_shift,
+                                       kRowRight - kRowLeft, kRowHeight));
   }
 
   Picture2 = Child(this, "Picture2");
@@ -106,6 +114,9 @@ Hlib::Hlib(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Hlib") 
     deleteme->setEnabled(true);
   });
   Text1->setAccessibleName(QStringLiteral("Equation"));
+  setAccessibleName(QStringLiteral("Simplify Equation"));
+  closeme->setAccessibleName(QStringLiteral("Close Simplify Equation"));
+  WalkWithArrows({newer, deleteme, closeme});
   FilterKeys(Text1, [this](char32_t key) -> char32_t {
     // Enter shows the steps, as "ShowSteps" does.
     if (key == kEnterKey) {
@@ -128,7 +139,7 @@ char32_t Hlib::FilterKey(char32_t key) {
   // whole and bracketed. Signs the engine refuses but the filter lets through, such as ";", meet
   // the engine's character check and its message box.
   const char32_t upper = UpperCase(key);
-  if ((upper >= U'A' && upper <= U'Z') || IsRefusedSign(upper)) return 0;
+  if ((upper >= U'A' && upper <= U'Z') || IsRefusedSign(upper)) return Refuse();
   return upper;
 }
 
@@ -136,11 +147,21 @@ void Hlib::ShowSteps() {
   const QString typed = Text1->text();
   if (typed.isEmpty()) return;
   // Every failure, the engine's included, ends the steps with the rows done so far.
-  RunSilently([&] { RunSteps(typed); });
+  int shown = 0;
+  RunSilently([&] { shown = RunSteps(typed); });
   Text1->setText(typed);
+  // The rows appear away from the focus: a screen reader is told how many and the last one.
+  if (shown == 0) {
+    Announce(this, QStringLiteral("No step could be worked out."));
+  } else {
+    Announce(this, QStringLiteral("%1 %2. %3")
+                       .arg(shown)
+                       .arg(shown == 1 ? QStringLiteral("step") : QStringLiteral("steps"))
+                       .arg(StepRow[shown - 1]->accessibleName()));
+  }
 }
 
-void Hlib::RunSteps(const QString& typed) {
+int Hlib::RunSteps(const QString& typed) {
   // Every step is worked out, not only those the rows show: an expression that needs more keeps
   // its value in view on the last row. The steps end at the first group without a numeric
   // answer, keeping the rows before it.
@@ -173,7 +194,12 @@ void Hlib::RunSteps(const QString& typed) {
                             static_cast<QLabel*>(lblAnswer[i])}) {
       control->show();
     }
+    StepRow[i]->setAccessibleName(QStringLiteral("%1: %2 = %3")
+                                      .arg(lblStep[i]->text(), lblFormula[i]->accessibleName(),
+                                           lblAnswer[i]->accessibleName()));
+    StepRow[i]->show();
   }
+  return static_cast<int>(shown);
 }
 
 void Hlib::EvaluateStep() {

@@ -50,12 +50,15 @@ class Hlib : public CalvexWindow {
   std::array<FittedLabel*, kRows> lblFormula{};
   std::array<QLabel*, kRows> Label1{};
   std::array<FittedLabel*, kRows> lblAnswer{};
+  // Each row read as one line by a screen reader, "Step1: (1+1) = 2"; shown with its row.
+  std::array<QWidget*, kRows> StepRow{};
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  void RunSteps(const QString& typed);
+  // Returns how many rows it showed.
+  int RunSteps(const QString& typed);
   char32_t FilterKey(char32_t key);
 };
 

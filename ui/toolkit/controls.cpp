@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <limits>
 
+#include "ui/toolkit/access.h"
 #include "ui/toolkit/rendition.h"
 #include "ui/toolkit/twips.h"
 
@@ -161,15 +162,20 @@ class LabelButtonAccessible : public QAccessibleWidget {
       return button->accessibleName().isEmpty() ? button->text() : button->accessibleName();
     }
     if (kind == QAccessible::Description && !button->toolTip().isEmpty()) {
+      // A tip the name already says ("Close" of "Close Simplify Equation") is not said twice.
+      const QString name = text(QAccessible::Name);
+      if (name.contains(button->toolTip(), Qt::CaseInsensitive)) return {};
       return button->toolTip();
     }
     return QAccessibleWidget::text(kind);
   }
 
-  // A button whose rule does not hold (a free title slot) is there, but not one to press.
+  // A button whose rule does not hold (a free title slot) is there, but not one to press; a
+  // title may be the selected one.
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
     if (!Button().Inviting()) state.disabled = true;
+    if (Button().Selected()) state.selected = true;
     return state;
   }
 
@@ -257,19 +263,23 @@ void LabelButton::focusOutEvent(QFocusEvent* event) {
 
 void LabelButton::PaintFocusMark() {
   if (!hasFocus()) return;
+  // Inside the border that a boxed button draws over its edge.
+  DrawFocusMark(*this, frameShape() == QFrame::NoFrame ? 0 : 2);
+}
+
+void DrawFocusMark(QWidget& widget, int inset) {
   // Dotted, in white on the dark bars and strips and in black on the light windows: on what the
-  // mark is drawn on, the button's own face when it fills one (the white buttons of the dark
+  // mark is drawn on, the widget's own face when it fills one (the white buttons of the dark
   // dialogs), else what lies under it.
-  const QWidget* under = autoFillBackground() || !parentWidget() ? this : parentWidget();
+  const QWidget* under =
+      widget.autoFillBackground() || !widget.parentWidget() ? &widget : widget.parentWidget();
   const bool dark = under->palette().color(QPalette::Window).lightness() < 128;
-  QPainter painter(this);
+  QPainter painter(&widget);
   QPen pen(dark ? QColor(Qt::white) : QColor(Qt::black));
   pen.setStyle(Qt::DotLine);
   pen.setCosmetic(true);
   painter.setPen(pen);
-  // Along the edge, or inside the border that a boxed button draws over its edge.
-  const int inset = frameShape() == QFrame::NoFrame ? 0 : 2;
-  painter.drawRect(rect().adjusted(inset, inset, -1 - inset, -1 - inset));
+  painter.drawRect(widget.rect().adjusted(inset, inset, -1 - inset, -1 - inset));
 }
 
 Fitting FitCaption(const QLabel& label, const QRect& room) {
@@ -318,6 +328,15 @@ void LabelButton::SetCaption(const QString& caption) {
     QAccessibleStateChangeEvent event(this, changed);
     QAccessible::updateAccessibility(&event);
   }
+}
+
+void LabelButton::SetSelected(bool selected) {
+  if (selected == selected_) return;
+  selected_ = selected;
+  if (!QAccessible::isActive()) return;
+  // Qt passes a selection event on as the change of the "selected" state.
+  QAccessibleEvent event(this, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+  QAccessible::updateAccessibility(&event);
 }
 
 void LabelButton::SetRoom(const QRect& room) {
@@ -515,6 +534,7 @@ void ShowStartOfLongText(QLineEdit* box) {
 }
 
 QWidget* BuildControl(QWidget* window, const Control& row) {
+  InstallScreenReaderSupport();
   QWidget* parent = window;
   if (row.parent) parent = Child<QWidget>(window, QString::fromLatin1(row.parent));
   const QString text = QString::fromUtf8(row.text);
@@ -596,8 +616,13 @@ QWidget* BuildControl(QWidget* window, const Control& row) {
     widget->setAccessibleDescription(QString::fromUtf8(row.tip));
   }
   if (row.kind == Kind::Picture || row.kind == Kind::Image) {
-    widget->setAccessibleName(*row.tip ? QString::fromUtf8(row.tip)
-                                       : QString::fromLatin1(row.name));
+    // A picture is known by what it does or shows, never by its control's name; one that neither
+    // acts nor has words is decoration until its window describes it.
+    if (*row.tip) {
+      widget->setAccessibleName(QString::fromUtf8(row.tip));
+    } else {
+      HideFromScreenReaders(widget);
+    }
   }
   if (auto* label = qobject_cast<QLabel*>(widget); label && row.kind == Kind::Label) {
     // A label given no size takes its text's: a width of 0 fits the text on one line, a height of

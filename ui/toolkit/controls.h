@@ -96,6 +96,9 @@ class LabelButton : public QLabel {
   bool IsButton() const { return button_; }
   // Presses the button as a click would, when it is enabled.
   void Click();
+  // Marks the button as the one chosen among its kind (a library title), for a screen reader.
+  void SetSelected(bool selected);
+  bool Selected() const { return selected_; }
   // Sets the caption together with its accessible name.
   void SetCaption(const QString& caption);
   void SetTextColor(QRgb color);
@@ -130,10 +133,14 @@ class LabelButton : public QLabel {
   bool hand_ = true;
   bool button_ = true;
   bool pressed_ = false;
+  bool selected_ = false;
   bool moved_away_ = false;  // the pointer went past the drag distance since the press
   QPointF press_at_;         // global position of the press
   QRgb color_ = kWhite;
 };
+
+// Draws the dotted mark of the keyboard focus along a widget's edge, inset by that many pixels.
+void DrawFocusMark(QWidget& widget, int inset);
 
 // A picture of the program's resources (see LoadPicture); acts as a button when clickable.
 class PictureButton : public LabelButton {

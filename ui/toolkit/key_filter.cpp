@@ -1,5 +1,6 @@
 #include "ui/toolkit/key_filter.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,6 +50,24 @@ class KeyFilter : public QObject {
 };
 
 }  // namespace
+
+namespace {
+std::function<void()>& BeepHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+char32_t Refuse() {
+  if (BeepHook()) {
+    BeepHook()();
+  } else {
+    QApplication::beep();
+  }
+  return 0;
+}
+
+void SetBeepHook(std::function<void()> hook) { BeepHook() = std::move(hook); }
 
 char32_t UpperCase(char32_t key) { return QChar::toUpper(key); }
 

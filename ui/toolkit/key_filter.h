@@ -14,6 +14,12 @@ inline constexpr char32_t kEnterKey = 13;
 using KeyHandler = std::function<char32_t(char32_t key)>;
 void FilterKeys(QWidget* box, KeyHandler handler);
 
+// Drops a typed character that a box refuses, ringing the platform's bell as a refusal does
+// elsewhere; returns 0, the answer that drops the key.
+char32_t Refuse();
+// Replaces the bell, e.g. by a counter in tests; an empty hook restores the platform's.
+void SetBeepHook(std::function<void()> hook);
+
 // The upper-case form of a character (accented letters included).
 char32_t UpperCase(char32_t key);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "ui/toolkit/access.h"
 #include "ui/toolkit/controls.h"
 #include "ui/toolkit/twips.h"
 
@@ -28,6 +29,7 @@ Qt::WindowFlags FlagsFor(WindowKind kind) {
 CalvexWindow::CalvexWindow(Windows& windows, WindowKind kind, const char* name, int width,
                            int height)
     : QWidget(nullptr, FlagsFor(kind)), windows_(windows), kind_(kind) {
+  InstallScreenReaderSupport();
   setObjectName(QString::fromLatin1(name));
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -65,6 +67,10 @@ void CalvexWindow::PressOnEscape(LabelButton* button) { OnEscape(Pressing(button
 
 void CalvexWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // A full-size window takes the focus itself before its field does, so that a screen reader
+  // says the window's name and prompt, then the field's. Given the field at once, the reader took
+  // the caret event that the field sent when it was built for the focus, and said nothing.
+  if (kind_ == WindowKind::Child) setFocus(Qt::OtherFocusReason);
   // Not as by Tab: a text box given the focus by Tab selects its text, and the first key would
   // replace a prompt such as "r = ".
   if (first_focus_) first_focus_->setFocus(Qt::OtherFocusReason);

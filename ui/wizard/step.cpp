@@ -10,6 +10,7 @@
 #include "ui/shell/main_frame.h"
 #include "ui/shell/mess_box.h"
 #include "ui/shell/windows.h"
+#include "ui/toolkit/access.h"
 #include "ui/toolkit/guard.h"
 #include "ui/toolkit/key_filter.h"
 #include "ui/toolkit/operator_column.h"
@@ -137,6 +138,12 @@ Step::Step(Windows& windows) : CalvexWindow(windows, WindowKind::Child, "Step") 
   });
   FilterKeys(Text1, [this](char32_t key) { return FilterKey(key); });
   Text1->setAccessibleName(QStringLiteral("Step"));
+  setAccessibleName(QStringLiteral("Equation Wizard"));
+  Label8->setAccessibleName(QStringLiteral("Close Equation Wizard"));
+  // The row text handed to the edit dialog is the wizard's state, never shown.
+  HideFromScreenReaders(lblFind);
+  DescribePicture(Image15, QStringLiteral("Click a step to insert it above"));
+  WalkWithArrows({lblDone, lbl10, lblClear, Label8});
   // Typing always goes to the field, however the wizard came up: at start, after Clear, from the
   // frame's strip, or back from the message box.
   FocusFirst(Text1);
@@ -165,12 +172,18 @@ char32_t Step::FilterKey(char32_t key) {
   char32_t answer = 0;
   const bool handled = RunSilently([&] {
     const char32_t upper = UpperCase(key);
-    if (upper >= U'A' && upper <= U'Z') return;
+    if (upper >= U'A' && upper <= U'Z') {
+      Refuse();
+      return;
+    }
     if (upper == U'(' || upper == U')') {
       ShowBracketMessage();
       return;
     }
-    if (IsRefusedSign(upper)) return;
+    if (IsRefusedSign(upper)) {
+      Refuse();
+      return;
+    }
     if (upper == kEnterKey) {
       Submit(/*by_next=*/false);
       return;
@@ -216,6 +229,7 @@ void Step::Submit(bool by_next) {
   Image15->show();
   // Enter leaves the last result in view, so the user can compare it with the next step.
   if (by_next) Text2->clear();
+  Announce(this, QStringLiteral("Step %1: %2").arg(n).arg(step_texts_[n]->text()));
 }
 
 void Step::SlideCaption() {
@@ -261,6 +275,8 @@ void Step::Compute() {
     // Error texts of the engine are shown like results; the user reads them in the box.
     const std::string result = windows().engine().EncodeAndEvaluate(Text1->text().toStdString());
     Text2->setText(QString::fromStdString(result));
+    // The result box takes no focus of its own: the result is told where the keyboard is.
+    Announce(this, QStringLiteral("Result: %1").arg(Text2->text()));
   });
   if (!computed) Text2->hide();
 }

@@ -32,8 +32,11 @@ Step2::Step2(Windows& windows) : CalvexWindow(windows, WindowKind::Dialog, "Step
   // Unlike the wizard's field, letters and brackets are welcome here: the row is edited as written.
   FilterKeys(Text1, [this](char32_t key) -> char32_t {
     // Enter changes the step, as "Done" does; it never goes into the text.
-    if (key == kEnterKey) lblDone->Click();
-    if (key == kEnterKey || IsRefusedSign(key)) return 0;
+    if (key == kEnterKey) {
+      lblDone->Click();
+      return 0;
+    }
+    if (IsRefusedSign(key)) return Refuse();
     return UpperCase(key);
   });
   setAccessibleName(QStringLiteral("Edit Step"));
