@@ -69,7 +69,8 @@ def main():
     app = find_app("calvex")
     if app is None:
         sys.exit("calvex is not on the accessibility bus")
-    want = ["Library", "New Equation", "Simplify Equation", "About", "Minimise", "Close", "Edit",
+    want = ["Library", "New Equation", "Simplify Equation", "About", "Minimise", "Close Calvex",
+            "Close Library", "Edit",
             "Delete", "Compute", "Circle area"]
     end = time.time() + PATIENCE
     while True:
